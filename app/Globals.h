@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Process-wide values that several subsystems read.
+
+// The executable's folder with a trailing "/".
+extern QString ProgramFolder;
+// Start of every main-window caption; "Vintra - " until start-up reads index.ini.
+extern QString CaptionPrefix;
+// The program's version text.
+extern const QString ProgramVersion;
+// Page number for the thumbnail label; 1 at rest.
+extern int PageCounter;
+// Caption ticker of the assistant browser's navigations.
+extern int AssistNavCount;
+
+// The folder of the running executable, with a trailing "/".
+QString ExecutableFolder();

@@ -1,0 +1,34 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    for (const char *noise : {"Sandboxing disabled by user", "propagateSizeHints",
+                              "No suitable graphics backend", "WebEngineContext used before",
+                              "Release of profile requested"})
+        if (message.contains(QLatin1String(noise)))
+            return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+}
+
+void TestEnvironment::quietEngineMessages()
+{
+    previousHandler = qInstallMessageHandler(filterMessages);
+}
+
+QString TestEnvironment::freshFolder(const QString &name)
+{
+    const QString root = qEnvironmentVariable("HOME", QDir::tempPath()) + QStringLiteral("/work");
+    QDir dir(root + QLatin1Char('/') + name);
+    dir.removeRecursively();
+    QDir().mkpath(dir.path());
+    return dir.path();
+}
