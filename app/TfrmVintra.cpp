@@ -176,11 +176,11 @@ void TfrmVintra::buildSideBar()
     spSpeed->setObjectName(QStringLiteral("spSpeed"));
     spSpeed->setRange(0, 60);
     spSpeed->setValue(3);
-    spSpeedLabel = new QLabel(QString(18, QLatin1Char(' ')) + QStringLiteral("Speed (seconds)"), speedRow);
+    spSpeedLabel = new QLabel(QStringLiteral("Speed (seconds)"), speedRow);
     spSpeedLabel->setObjectName(QStringLiteral("spSpeedLabel"));
+    spSpeedLabel->setProperty("caption", QString(18, QLatin1Char(' ')) + QStringLiteral("Speed (seconds)"));
     speedLayout->addWidget(spSpeed);
     speedLayout->addWidget(spSpeedLabel, 1);
-    // The label's leading blanks push the words past the spin edit.
     spSpeedLabel->setTextFormat(Qt::PlainText);
     vpl->addWidget(speedRow, Qt::AlignLeft);
 
@@ -256,7 +256,8 @@ QToolButton *TfrmVintra::toolButton(QToolBar *bar, const QString &name, QAction 
 
 void TfrmVintra::buildWebPage()
 {
-    dpWeb = new QMainWindow(opWeb, Qt::Widget);
+    dpWeb = new QMainWindow(opWeb);
+    dpWeb->setWindowFlags(Qt::Widget); // a main window is a top-level window unless told otherwise
     dpWeb->setObjectName(QStringLiteral("dpWeb"));
     auto *dockFiller = new QWidget(dpWeb);
     dockFiller->setFixedHeight(0);
@@ -331,6 +332,7 @@ void TfrmVintra::buildWebPage()
         bar->setIconSize(QSize(24, 24));
         dpWeb->addToolBar(Qt::TopToolBarArea, bar);
     }
+    dpWeb->show();
 
     pnlBrowsingOptions = new QGroupBox(opWeb);
     pnlBrowsingOptions->setObjectName(QStringLiteral("pnlBrowsingOptions"));
@@ -367,7 +369,8 @@ void TfrmVintra::buildWebPage()
 
 void TfrmVintra::buildDataPage()
 {
-    dpData = new QMainWindow(opData, Qt::Widget);
+    dpData = new QMainWindow(opData);
+    dpData->setWindowFlags(Qt::Widget);
     dpData->setObjectName(QStringLiteral("dpData"));
     auto *dockFiller = new QWidget(dpData);
     dockFiller->setFixedHeight(0);
@@ -419,6 +422,7 @@ void TfrmVintra::buildDataPage()
         bar->setIconSize(QSize(24, 24));
         dpData->addToolBar(Qt::TopToolBarArea, bar);
     }
+    dpData->show();
 
     lv = new QTableView(opData);
     lv->setObjectName(QStringLiteral("lv"));
@@ -555,7 +559,9 @@ void TfrmVintra::FormCreate()
     c.WBassist->view()->resize(1024, 768);
     for (TQuorBrowser *b : {c.WB, c.wb2, c.WBassist})
         b->view()->show();
-    mmIndic->raise();
+    // The views came last; the docks of the page go back on top of them.
+    for (QWidget *w : {static_cast<QWidget *>(dpWeb), static_cast<QWidget *>(pnlBrowsingOptions), static_cast<QWidget *>(mmIndic)})
+        w->raise();
 
     c.setProgramFolder(options_.programFolder);
     c.wb2->Navigate(QStringLiteral("about:blank"));
@@ -678,8 +684,12 @@ void TfrmVintra::setCaption(const QString &control, const QString &text)
         pg->setTabText(1, text);
     else if (control == QLatin1String("mmIndic"))
         core_->state.setIndicator(text);
-    else if (control == QLatin1String("spSpeed"))
-        spSpeedLabel->setText(text);
+    else if (control == QLatin1String("spSpeed")) {
+        // The caption's leading blanks made room for the spin edit drawn over
+        // it; here the spin edit stands beside the label instead.
+        spSpeedLabel->setProperty("caption", text);
+        spSpeedLabel->setText(text.trimmed());
+    }
     else if (control == QLatin1String("cbAutoTurn"))
         cbAutoTurn->setText(text);
     else if (QLabel *header = vpl->header(control))
