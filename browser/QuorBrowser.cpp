@@ -1,0 +1,248 @@
+#include "QuorBrowser.h"
+
+#include "EventWait.h"
+#include "QuorPage.h"
+
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+// Reports the moment a document becomes interactive; load signals only tell
+// when everything, images included, has arrived.
+const char *const InteractiveHook =
+    "document.addEventListener('readystatechange', function () {"
+    "  if (document.readyState === 'interactive') console.log('__vintra_ready__ interactive');"
+    "});";
+}
+
+TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfile *profile)
+{
+    setObjectName(name);
+    view_ = new QWebEngineView(parent);
+    view_->setObjectName(name);
+    if (!profile)
+        profile = QWebEngineProfile::defaultProfile();
+    page_ = new QuorPage(profile, this, view_);
+    policy_ = new RequestPolicy(page_);
+    page_->setUrlRequestInterceptor(policy_);
+    view_->setPage(page_);
+
+    QWebEngineScript hook;
+    hook.setName(QStringLiteral("vintra-ready-state"));
+    hook.setWorldId(QWebEngineScript::ApplicationWorld);
+    hook.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    hook.setRunsOnSubFrames(false);
+    hook.setSourceCode(QString::fromLatin1(InteractiveHook));
+    page_->scripts().insert(hook);
+
+    connect(page_, &QWebEnginePage::loadStarted, this, &TQuorBrowser::onLoadStarted);
+    connect(page_, &QWebEnginePage::loadFinished, this, &TQuorBrowser::onLoadFinished);
+    connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        if (OnProgressChange)
+            OnProgressChange(*this, progress, 100);
+    });
+    connect(page_, &QuorPage::documentInteractive, this, [this] {
+        if (!awaitingStart_ && loadsUnderway_ > 0 && readyState_ < READYSTATE_INTERACTIVE)
+            setReadyState(READYSTATE_INTERACTIVE);
+    });
+    applyOptions();
+}
+
+TQuorBrowser::~TQuorBrowser()
+{
+    // The page goes with its view; both before the profile and the application.
+    delete view_.data();
+}
+
+void TQuorBrowser::SetDownloadOptions(TDownloadControlOptions options)
+{
+    options_ = options;
+    optionValue_ = DownloadOptionValueOf(options);
+    applyOptions();
+}
+
+void TQuorBrowser::applyOptions()
+{
+    ++optionApplications_;
+    if (!page_)
+        return;
+    const bool objectsAllowed = !options_.contains(DLCTL_NO_JAVA) && !options_.contains(DLCTL_NO_RUNACTIVEXCTLS)
+                                && !options_.contains(DLCTL_NO_DLACTIVEXCTLS);
+    QWebEngineSettings *s = page_->settings();
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, options_.contains(DLCTL_DLIMAGES));
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, !options_.contains(DLCTL_NO_SCRIPTS));
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, objectsAllowed);
+    policy_->blockImages = !options_.contains(DLCTL_DLIMAGES);
+    policy_->blockVideos = !options_.contains(DLCTL_VIDEOS);
+    policy_->blockSounds = !options_.contains(DLCTL_BGSOUNDS);
+    policy_->blockObjects = !objectsAllowed;
+    policy_->blockFrames = options_.contains(DLCTL_NO_FRAMEDOWNLOAD);
+    policy_->noCache = options_.contains(DLCTL_PRAGMA_NO_CACHE);
+    policy_->revalidate = options_.contains(DLCTL_RESYNCHRONIZE);
+}
+
+void TQuorBrowser::setReadyState(int state)
+{
+    if (readyState_ == state)
+        return;
+    readyState_ = state;
+    emit readyStateChanged(state);
+}
+
+void TQuorBrowser::expectNewDocument()
+{
+    awaitingStart_ = true;
+    setReadyState(READYSTATE_LOADING);
+}
+
+void TQuorBrowser::Navigate(const QString &url, const QString &headers)
+{
+    bool cancel = false;
+    if (OnBeforeNavigate2)
+        OnBeforeNavigate2(*this, url, cancel);
+    if (cancel || !page_)
+        return;
+
+    const QUrl target = QUrl::fromUserInput(url);
+    const QUrl current = page_->url();
+    const bool sameDocument = target.hasFragment() && !current.isEmpty()
+                              && target.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
+    expectNewDocument();
+    if (sameDocument) {
+        // Only the address changes; no load events will come.
+        awaitingStart_ = false;
+        page_->load(target);
+        setReadyState(READYSTATE_COMPLETE);
+        return;
+    }
+    ++programNavigations_;
+    if (headers.isEmpty()) {
+        page_->load(target);
+        return;
+    }
+    QWebEngineHttpRequest request(target);
+    for (const QString &line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).toUtf8());
+    }
+    page_->load(request);
+}
+
+void TQuorBrowser::LoadHtml(const QString &html, const QUrl &base)
+{
+    if (!page_)
+        return;
+    expectNewDocument();
+    ++programNavigations_;
+    page_->setHtml(html, base);
+}
+
+void TQuorBrowser::GoBack()
+{
+    if (page_)
+        page_->triggerAction(QWebEnginePage::Back);
+}
+
+void TQuorBrowser::GoForward()
+{
+    if (page_)
+        page_->triggerAction(QWebEnginePage::Forward);
+}
+
+void TQuorBrowser::Refresh()
+{
+    if (page_)
+        page_->triggerAction(QWebEnginePage::Reload);
+}
+
+void TQuorBrowser::Stop()
+{
+    if (!page_)
+        return;
+    page_->triggerAction(QWebEnginePage::Stop);
+    if (awaitingStart_) {
+        // The navigation we waited for will not start now.
+        awaitingStart_ = false;
+        if (loadsUnderway_ == 0)
+            setReadyState(READYSTATE_COMPLETE);
+    }
+}
+
+QString TQuorBrowser::LocationURL() const
+{
+    return page_ ? page_->url().toString() : QString();
+}
+
+bool TQuorBrowser::hasDocument() const
+{
+    return page_ && !page_->url().isEmpty();
+}
+
+bool TQuorBrowser::pageNavigationRequested(const QUrl &url)
+{
+    bool cancel = false;
+    if (OnBeforeNavigate2)
+        OnBeforeNavigate2(*this, url.toString(), cancel);
+    return !cancel;
+}
+
+bool TQuorBrowser::takeProgramNavigation()
+{
+    if (programNavigations_ == 0)
+        return false;
+    // The engine has taken up our latest navigation. When it replaces a load
+    // underway, that load's single finish is the new page's.
+    if (--programNavigations_ == 0)
+        awaitingStart_ = false;
+    return true;
+}
+
+void TQuorBrowser::onLoadStarted()
+{
+    ++loadsUnderway_;
+    awaitingStart_ = false;
+    setReadyState(READYSTATE_LOADING);
+}
+
+void TQuorBrowser::onLoadFinished(bool)
+{
+    loadsUnderway_ = qMax(0, loadsUnderway_ - 1);
+    if (!awaitingStart_ && loadsUnderway_ == 0)
+        setReadyState(READYSTATE_COMPLETE);
+    if (OnDownloadComplete)
+        OnDownloadComplete(*this);
+}
+
+QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs)
+{
+    struct Outcome {
+        bool done = false;
+        QVariant value;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    if (ok)
+        *ok = false;
+    if (!page_)
+        return {};
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [outcome](const QVariant &value) {
+        outcome->done = true;
+        outcome->value = value;
+    });
+    WaitUntil([&] { return outcome->done; }, QDeadlineTimer(timeoutMs));
+    if (ok)
+        *ok = outcome->done && outcome->value.isValid();
+    return outcome->value;
+}
+
+bool WaitForBrowser(TQuorBrowser &browser, int level, QDeadlineTimer deadline)
+{
+    QPointer<TQuorBrowser> guard(&browser);
+    return WaitUntil([&] { return !guard || guard->ReadyState() >= level; }, deadline) && guard;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "DownloadOptions.h"
+#include "QuorPage.h"
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineView>
+
+#include <functional>
+
+class QWebEngineProfile;
+class QWidget;
+
+// Ready states of a browser, as a waiter sees them.
+enum ReadyState {
+    READYSTATE_UNINITIALIZED = 0,
+    READYSTATE_LOADING = 1,
+    READYSTATE_LOADED = 2,
+    READYSTATE_INTERACTIVE = 3,
+    READYSTATE_COMPLETE = 4,
+};
+
+// One embedded browser: a web view with its own set of download-control
+// options, a ready state tied to the navigation it belongs to, and the
+// program's three handlers (before-navigate, download complete, progress).
+class TQuorBrowser : public QObject {
+    Q_OBJECT
+public:
+    using BeforeNavigateHandler = std::function<void(TQuorBrowser &sender, const QString &url, bool &cancel)>;
+    using DownloadCompleteHandler = std::function<void(TQuorBrowser &sender)>;
+    using ProgressChangeHandler = std::function<void(TQuorBrowser &sender, int progress, int progressMax)>;
+
+    // name becomes the object name; the view is a child of parent (may be
+    // null); profile null means the default profile.
+    TQuorBrowser(const QString &name, QWidget *parent = nullptr, QWebEngineProfile *profile = nullptr);
+    ~TQuorBrowser() override;
+
+    QWebEngineView *view() const { return view_; }
+    QuorPage *page() const { return page_; }
+
+    // Replaces the option set; the next pages load under it.
+    void SetDownloadOptions(TDownloadControlOptions options);
+    TDownloadControlOptions DownloadOptions() const { return options_; }
+    std::int32_t DownloadOptionValue() const { return optionValue_; }
+    // How many times the option set was applied (each call applies it).
+    int optionApplications() const { return optionApplications_; }
+
+    // Starts a navigation. The before-navigate handler runs inside this call,
+    // before anything loads; a cancel stops it there. headers: lines
+    // "Name:value" separated by CR LF, sent with this request only.
+    void Navigate(const QString &url, const QString &headers = QString());
+    void GoBack();
+    void GoForward();
+    void Refresh();
+    void Stop();
+    // Replaces the document with the given markup; relative links resolve
+    // against base.
+    void LoadHtml(const QString &html, const QUrl &base);
+
+    int ReadyState() const { return readyState_; }
+    QString LocationURL() const;
+    bool hasDocument() const;
+
+    // Runs a script in the page and returns its result, handling events
+    // meanwhile. Scripts run in an isolated world: they see the document but
+    // not the page's own variables, and work with page scripts switched off.
+    QVariant evaluate(const QString &script, bool *ok = nullptr, int timeoutMs = 30000);
+
+    BeforeNavigateHandler OnBeforeNavigate2;
+    DownloadCompleteHandler OnDownloadComplete;
+    ProgressChangeHandler OnProgressChange;
+
+    // Called by the page for navigations it starts itself (links, scripts,
+    // history); false cancels.
+    bool pageNavigationRequested(const QUrl &url);
+    bool silent() const { return options_.contains(DLCTL_SILENT); }
+    // True once for each navigation this wrapper started itself, so that its
+    // handler does not run a second time when the page reports it.
+    bool takeProgramNavigation();
+
+signals:
+    void readyStateChanged(int state);
+
+private:
+    void setReadyState(int state);
+    void expectNewDocument();
+    void applyOptions();
+    void onLoadStarted();
+    void onLoadFinished(bool ok);
+
+    QPointer<QWebEngineView> view_;
+    QPointer<QuorPage> page_;
+    RequestPolicy *policy_ = nullptr;
+    TDownloadControlOptions options_;
+    std::int32_t optionValue_ = 0;
+    int optionApplications_ = 0;
+    int readyState_ = READYSTATE_UNINITIALIZED;
+    // A navigation of ours has been asked for and has not started yet:
+    // load events of the page it replaces must not end a wait for it.
+    bool awaitingStart_ = false;
+    int loadsUnderway_ = 0;
+    int programNavigations_ = 0;
+};
+
+// Waits, handling events, until the browser's ready state has reached level
+// or the deadline has passed; true when the level was reached.
+bool WaitForBrowser(TQuorBrowser &browser, int level = READYSTATE_COMPLETE,
+                    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ExportError.h"
+#include "WorkbookWriter.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class FormState;
+class GridModel;
+
+// The CSV separator menu's choice, held by the window for as long as it runs.
+enum class CsvSeparator { Comma, Semicolon, Tab };
+QChar csvSeparatorChar(CsvSeparator separator);
+
+// Who started the save: only the Excel button preselects the workbook type.
+enum class SaveSender { ExcelButton, CsvButton, Other };
+
+// What the save dialog is asked to show. Filter indexes count from 1:
+// 1 the CSV type, 2 the workbook type.
+struct SaveDialogRequest {
+    QStringList filters;
+    int filterIndex = 1;
+    QString fileName;
+    QString defaultSuffix;
+};
+
+struct SaveDialogAnswer {
+    QString fileName;
+    int filterIndex = 1;
+};
+
+// What the save command needs from the window.
+class SaveCommandHost {
+public:
+    virtual ~SaveCommandHost() = default;
+    // The save dialog (it asks before overwriting); nothing when cancelled.
+    virtual std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) = 0;
+    // Messages and the side-bar memo mmControl.
+    virtual FormState &formState() = 0;
+    // A busy indicator around each write; the window shows it only when the
+    // write lasts longer than a moment. updateProgress answers false when the
+    // user cancelled.
+    virtual void beginProgress(const QString &fileName) = 0;
+    virtual bool updateProgress(qint64 done, qint64 total) = 0;
+    virtual void endProgress() = 0;
+};
+
+// Texts of the availability probe, in the side-bar memo.
+extern const QString kExcelPresentText;
+extern const QString kExcelAbsentText;
+
+// True: this build writes workbooks itself.
+bool ExcelIsInstalledOnThisPC();
+
+// Replaces the extension (everything from the last dot of the file-name
+// part) by `extension`, which starts with a dot; a name without a dot gets
+// it added.
+QString ChangeFileExt(const QString &fileName, const QString &extension);
+
+// The save command of the grid page's "Save as..." toolbar.
+class SaveCommand {
+public:
+    SaveCommand(GridModel &grid, SaveCommandHost &host);
+
+    // Whether the workbook type may be used; the probe's answer by default.
+    void setWorkbookAvailable(bool available) { workbookAvailable_ = available; }
+    void setWorkbookWriter(const WorkbookWriter &writer) { workbookWriter_ = writer; }
+
+    // Empties mmControl and shows whether workbooks can be saved.
+    void SeeIfExcelIsInstalled();
+
+    // Asks for a file and writes the grid to it. A workbook that cannot be
+    // written is saved as CSV instead, with a message saying so. A CSV
+    // file that cannot be written raises ExportError for the window to show.
+    void acSaveExecute(SaveSender sender, CsvSeparator separator);
+
+    // The dialog proposes the last chosen name.
+    QString proposedFileName() const { return proposedFileName_; }
+
+private:
+    void writeCsv(const QString &fileName, QChar separator);
+    void writeWorkbook(const QString &fileName);
+
+    GridModel &grid_;
+    SaveCommandHost &host_;
+    bool workbookAvailable_;
+    WorkbookWriter workbookWriter_;
+    QString proposedFileName_ = QStringLiteral("DataSet - ");
+};

@@ -1,0 +1,189 @@
+#include "WorkbookWriter.h"
+
+#include "MarkupText.h"
+#include "grid/GridModel.h"
+#include "grid/RowRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr int kProgressRows = 16384;
+
+QString libraryError(lxw_error error) { return QString::fromUtf8(lxw_strerror(error)); }
+
+// UTF-16 length of UTF-8 text: one unit per character, two above U+FFFF.
+qsizetype utf16Length(QByteArrayView utf8)
+{
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// Owns the library's workbook until it is closed.
+class Workbook {
+public:
+    Workbook(const QString &path, bool zip64)
+    {
+        path_ = QFile::encodeName(path);
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
+        book_ = workbook_new_opt(path_.constData(), &options);
+        if (!book_)
+            throw ExportError(QStringLiteral("Could not start the workbook \"%1\".").arg(path));
+        sheet_ = workbook_add_worksheet(book_, nullptr);
+        if (!sheet_)
+            throw ExportError(QStringLiteral("Could not add a worksheet to \"%1\".").arg(path));
+    }
+    ~Workbook()
+    {
+        if (book_)
+            lxw_workbook_free(book_);
+    }
+    lxw_worksheet *sheet() const { return sheet_; }
+
+    void close()
+    {
+        lxw_workbook *book = book_;
+        book_ = nullptr; // freed by the close, whatever its outcome
+        const lxw_error error = workbook_close(book);
+        if (error != LXW_NO_ERROR)
+            throw ExportError(QStringLiteral("Could not write the workbook: %1").arg(libraryError(error)));
+    }
+
+private:
+    QByteArray path_;
+    lxw_workbook *book_ = nullptr;
+    lxw_worksheet *sheet_ = nullptr;
+};
+
+// Writes one cell; `cell` is reused between calls to avoid allocations.
+void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, QByteArrayView value,
+               QByteArray &cell)
+{
+    cell.clear();
+    RemoveMarkupUtf8(value, cell);
+    if (cell.isEmpty())
+        return; // an empty text is an empty cell
+    if (cell.size() > WorkbookWriter::kMaxCellLength && utf16Length(cell) > WorkbookWriter::kMaxCellLength)
+        throw ExportError(QStringLiteral("A value in row %1 is longer than a cell holds (%2 characters).")
+                              .arg(row + 1)
+                              .arg(WorkbookWriter::kMaxCellLength));
+    // The library reads up to the first zero byte.
+    const lxw_error error = worksheet_write_string(sheet, row, column, cell.constData(), nullptr);
+    if (error != LXW_NO_ERROR)
+        throw ExportError(QStringLiteral("Could not write row %1: %2").arg(row + 1).arg(libraryError(error)));
+}
+
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    if (mode & S_IRUSR) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & S_IWUSR) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & S_IRGRP) permissions |= QFileDevice::ReadGroup;
+    if (mode & S_IWGRP) permissions |= QFileDevice::WriteGroup;
+    if (mode & S_IROTH) permissions |= QFileDevice::ReadOther;
+    if (mode & S_IWOTH) permissions |= QFileDevice::WriteOther;
+    return permissions;
+}
+
+// Removes the temporary file unless told that it was put in place.
+struct TemporaryName {
+    QString path;
+    bool kept = false;
+    ~TemporaryName()
+    {
+        if (!kept && !path.isEmpty())
+            QFile::remove(path);
+    }
+};
+}
+
+WorkbookWriter::WorkbookWriter(qint64 maxSheetRows) : maxSheetRows_(maxSheetRows) {}
+
+void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) const
+{
+    const qint64 rows = grid.rowCount();
+    const int columns = grid.columnCount();
+    if (rows + 1 > maxSheetRows_)
+        throw ExportError(QStringLiteral("The grid has %1 rows; a worksheet holds %2 below its header.")
+                              .arg(rows)
+                              .arg(maxSheetRows_ - 1));
+    if (columns > LXW_COL_MAX)
+        throw ExportError(QStringLiteral("The grid has %1 columns; a worksheet holds %2.")
+                              .arg(columns)
+                              .arg(LXW_COL_MAX));
+
+    // The temporary name sits beside the target, so the final rename stays
+    // on one file system and cannot fail half-way.
+    const QFileInfo target(fileName);
+    TemporaryName temporary;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                               + QStringLiteral(".XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            throw ExportError(QStringLiteral("Could not write in \"%1\": %2")
+                                  .arg(target.absolutePath(), reserve.errorString()));
+        temporary.path = reserve.fileName();
+    }
+
+    // Past 4 GB of uncompressed sheet data the container needs ZIP64.
+    qint64 textBytes = 0;
+    grid.rowSequence().forEach([&](int, const RowRecord *row) { textBytes += row->byteCount(); });
+    const bool zip64 = textBytes + rows * columns * 40 > (qint64(3) << 30);
+
+    Workbook book(temporary.path, zip64);
+    lxw_worksheet *sheet = book.sheet();
+    QByteArray cell;
+    for (int column = 0; column < columns; ++column)
+        writeCell(sheet, 0, static_cast<lxw_col_t>(column), grid.columnCaption(column).toUtf8(), cell);
+
+    grid.rowSequence().forEach([&](int position, const RowRecord *row) {
+        const auto sheetRow = static_cast<lxw_row_t>(position + 1);
+        const char *p = row->data();
+        const char *end = p + row->byteCount();
+        const int fields = std::min(row->fieldCount(), columns);
+        for (int column = 0; column < fields; ++column) {
+            const char *stop = static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p));
+            if (!stop)
+                stop = end;
+            writeCell(sheet, sheetRow, static_cast<lxw_col_t>(column), QByteArrayView(p, stop - p), cell);
+            p = stop + 1;
+        }
+        if (progress_ && (position + 1) % kProgressRows == 0 && !progress_(position + 1, rows))
+            throw ExportCancelled();
+    });
+    book.close();
+    if (progress_ && !progress_(rows, rows))
+        throw ExportCancelled();
+
+    // The temporary file was made private; give the workbook the rights a
+    // newly created file gets, or those of the file it replaces.
+    QFile::setPermissions(temporary.path, target.exists() ? QFile::permissions(target.absoluteFilePath())
+                                                         : newFilePermissions());
+    // rename() replaces an existing target in one step.
+    if (std::rename(QFile::encodeName(temporary.path).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        throw ExportError(QStringLiteral("Could not write \"%1\": %2")
+                              .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    temporary.kept = true;
+}

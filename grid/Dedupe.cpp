@@ -1,0 +1,162 @@
+#include "Dedupe.h"
+
+#include "GridModel.h"
+#include "RowRecord.h"
+#include "TextHash.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+// The empty-value marker: a value that is one non-breaking space.
+constexpr QByteArrayView kEmptyMarker("\xC2\xA0", 2);
+
+// The fields of a row up to `last`, found in one pass over its text.
+void splitFields(const RowRecord &row, int last, QByteArrayView *out)
+{
+    const char *p = row.data();
+    const char *end = p + row.byteCount();
+    const int count = std::min(last + 1, row.fieldCount());
+    for (int k = 0; k < count; ++k) {
+        const char *stop = static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p));
+        if (!stop)
+            stop = end;
+        out[k] = QByteArrayView(p, stop - p);
+        p = stop + 1;
+    }
+}
+}
+
+TDupeArray GetDupes(int columnCount, const QString &dupeColumns)
+{
+    if (columnCount <= 0)
+        return {};
+    TDupeArray flags(columnCount, 0);
+    flags[0] = 1;
+    std::size_t position = 1;
+    for (const QChar ch : dupeColumns) {
+        if (ch == QLatin1Char('|')) {
+            ++position;
+        } else if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            // Each digit is stored by itself: of "10" the 0 stays.
+            if (position < flags.size())
+                flags[position] = static_cast<std::uint8_t>(ch.unicode() - '0');
+        } else {
+            break; // not part of a key list: keep what was read
+        }
+    }
+    return flags;
+}
+
+// Open addressing over (caption, value) of one key column; each entry
+// remembers the topmost row holding that pair.
+struct DupeIndex::Table {
+    struct Slot {
+        const RowRecord *row = nullptr;
+        std::uint32_t firstRow = 0;
+        std::uint32_t tag = 0;
+    };
+    std::vector<Slot> cells;
+    std::size_t mask = 0;
+    int column = 0;
+
+    Table(int keyColumn, std::size_t rows) : column(keyColumn)
+    {
+        std::size_t capacity = 16;
+        while (capacity * 3 < rows * 4)
+            capacity *= 2;
+        cells.resize(capacity);
+        mask = capacity - 1;
+    }
+
+    // The slot holding the pair, or the empty slot where it belongs.
+    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value, int column)
+    {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = cells[i];
+            if (!slot.row)
+                return slot;
+            if (slot.tag == tag && slot.row->field(0) == caption
+                && slot.row->field(column) == value)
+                return slot;
+        }
+    }
+};
+
+DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(grid)
+{
+    for (std::size_t j = 1; j < flags.size(); ++j)
+        if (flags[j] == 1)
+            keyColumns_.push_back(static_cast<int>(j));
+    if (keyColumns_.empty())
+        return; // the caption alone never makes a match
+    const int lastKey = keyColumns_.back();
+    for (int column : keyColumns_)
+        tables_.emplace_back(column, static_cast<std::size_t>(grid.rowCount()));
+
+    std::vector<QByteArrayView> fields(lastKey + 1);
+    grid.rowSequence().forEach([&](int position, const RowRecord *row) {
+        splitFields(*row, lastKey, fields.data());
+        const QByteArrayView caption = fields[0];
+        const std::uint64_t captionHash = TextHash::bytes(caption.data(), caption.size());
+        bool matched = false;
+        for (Table &table : tables_) {
+            const int column = table.column;
+            if (!row->hasField(column))
+                continue; // a row without the column has no value there
+            const QByteArrayView value = fields[column];
+            if (value == kEmptyMarker)
+                continue;
+            const std::uint64_t hash =
+                TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
+            Table::Slot &slot = table.find(hash, caption, value, column);
+            if (slot.row) {
+                matched = true; // held by a row above this one
+            } else {
+                slot.row = row;
+                slot.firstRow = static_cast<std::uint32_t>(position);
+                slot.tag = static_cast<std::uint32_t>(hash >> 32);
+            }
+        }
+        if (matched)
+            matchedAbove_.push_back(position);
+    });
+}
+
+DupeIndex::~DupeIndex() = default;
+
+bool DupeIndex::IsAlreadyIn(int row, int &idx) const
+{
+    if (row < 0 || row >= grid_.rowCount() || tables_.empty())
+        return false;
+    const RowRecord &record = grid_.record(row);
+    const QByteArrayView caption = record.field(0);
+    const std::uint64_t captionHash = TextHash::bytes(caption.data(), caption.size());
+    int best = -1;
+    for (const Table &table : tables_) {
+        if (!record.hasField(table.column))
+            continue;
+        const QByteArrayView value = record.field(table.column);
+        if (value == kEmptyMarker)
+            continue;
+        const std::uint64_t hash =
+            TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
+        const Table::Slot &slot =
+            const_cast<Table &>(table).find(hash, caption, value, table.column);
+        if (slot.row && (best < 0 || static_cast<int>(slot.firstRow) < best))
+            best = static_cast<int>(slot.firstRow);
+    }
+    if (best < 0)
+        return false;
+    idx = best;
+    return true;
+}
+
+int Deduplicate(GridModel &grid, const TDupeArray &flags)
+{
+    const DupeIndex index(grid, flags);
+    const std::vector<int> &doomed = index.rowsWithMatchAbove();
+    return grid.removeRows(QList<int>(doomed.begin(), doomed.end()));
+}

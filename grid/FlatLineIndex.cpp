@@ -1,0 +1,84 @@
+#include "FlatLineIndex.h"
+
+#include "RowRecord.h"
+
+#include <QByteArray>
+
+void FlatLineIndex::clear()
+{
+    std::vector<Slot>().swap(slots_);
+    count_ = 0;
+    mask_ = 0;
+}
+
+void FlatLineIndex::grow()
+{
+    std::vector<Slot> old;
+    old.swap(slots_);
+    const std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(capacity, Slot{0, nullptr});
+    mask_ = capacity - 1;
+    for (const Slot &s : old)
+        if (s.row)
+            place(s.hash, s.row);
+}
+
+void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)
+{
+    std::size_t i = hash & mask_;
+    while (slots_[i].row)
+        i = (i + 1) & mask_;
+    slots_[i] = Slot{hash, row};
+}
+
+void FlatLineIndex::insert(const RowRecord *row)
+{
+    // Kept at most 3/4 full so that probe runs stay short.
+    if ((count_ + 1) * 4 > slots_.size() * 3)
+        grow();
+    place(row->flatHash(), row);
+    ++count_;
+}
+
+void FlatLineIndex::remove(const RowRecord *row)
+{
+    if (slots_.empty())
+        return;
+    std::size_t i = row->flatHash() & mask_;
+    while (slots_[i].row && slots_[i].row != row)
+        i = (i + 1) & mask_;
+    if (!slots_[i].row)
+        return;
+    // Backward-shift deletion: pull later members of the run into the gap so
+    // that no probe ever stops early at it.
+    std::size_t gap = i;
+    std::size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask_;
+        if (!slots_[j].row)
+            break;
+        const std::size_t home = slots_[j].hash & mask_;
+        const bool movable = gap <= j ? (home <= gap || home > j) : (home <= gap && home > j);
+        if (movable) {
+            slots_[gap] = slots_[j];
+            gap = j;
+        }
+    }
+    slots_[gap] = Slot{0, nullptr};
+    --count_;
+}
+
+bool FlatLineIndex::contains(QByteArrayView canonical) const
+{
+    if (slots_.empty())
+        return false;
+    const std::uint64_t hash = FlatText::hash(canonical);
+    QByteArray scratch;
+    for (std::size_t i = hash & mask_; slots_[i].row; i = (i + 1) & mask_) {
+        if (slots_[i].hash != hash)
+            continue;
+        if (slots_[i].row->canonical(scratch) == canonical)
+            return true;
+    }
+    return false;
+}

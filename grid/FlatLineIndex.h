@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QByteArrayView>
+
+class RowRecord;
+
+// Rows by the hash of their flat text: answers "is this record line already
+// in the grid?" with one probe instead of a pass over all rows. Several rows
+// may share a flat text; each is held. Open addressing, linear probing.
+class FlatLineIndex {
+public:
+    void insert(const RowRecord *row);
+    void remove(const RowRecord *row);
+    // True when some held row's canonical flat text equals `canonical`.
+    bool contains(QByteArrayView canonical) const;
+    void clear();
+    std::size_t size() const { return count_; }
+    std::size_t memoryBytes() const { return slots_.capacity() * sizeof(Slot); }
+
+private:
+    struct Slot {
+        std::uint64_t hash;
+        const RowRecord *row; // null: empty slot
+    };
+    void grow();
+    void place(std::uint64_t hash, const RowRecord *row);
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    std::size_t mask_ = 0;
+};

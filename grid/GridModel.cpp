@@ -1,0 +1,341 @@
+#include "GridModel.h"
+
+#include "GridError.h"
+
+#include <QCollatorSortKey>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+// More separate runs than this in one deletion are announced as a reset:
+// each announced run costs a view time in proportion to the grid's size.
+constexpr int kMaxAnnouncedRuns = 32;
+
+void checkColumn(int column, int count)
+{
+    if (column < 0 || column >= count)
+        throw GridError(QStringLiteral("The grid has no column %1.").arg(column + 1));
+}
+}
+
+GridModel::GridModel(QObject *parent) : GridModel(QLocale(), parent) {}
+
+GridModel::GridModel(const QLocale &locale, QObject *parent)
+    : QAbstractTableModel(parent), collator_(locale)
+{
+    collator_.setCaseSensitivity(Qt::CaseSensitive);
+    columns_.append(Column{QStringLiteral("Ready to Start"), 100, Qt::AlignLeft});
+}
+
+GridModel::~GridModel()
+{
+    releaseRows(rows_.toVector());
+}
+
+// ---- columns
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QString GridModel::columnCaption(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].caption : QString();
+}
+
+void GridModel::setColumnCaption(int column, const QString &caption)
+{
+    checkColumn(column, columns_.size());
+    columns_[column].caption = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int GridModel::columnWidth(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].width : 0;
+}
+
+void GridModel::setColumnWidth(int column, int width)
+{
+    checkColumn(column, columns_.size());
+    columns_[column].width = width;
+    emit columnWidthChanged(column, width);
+}
+
+Qt::Alignment GridModel::columnAlignment(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].alignment : Qt::AlignLeft;
+}
+
+void GridModel::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    checkColumn(column, columns_.size());
+    columns_[column].alignment = (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, column), index(rows_.size() - 1, column),
+                         {Qt::TextAlignmentRole});
+}
+
+void GridModel::appendColumn(const QString &caption, int width, Qt::Alignment alignment)
+{
+    const int column = static_cast<int>(columns_.size());
+    beginInsertColumns(QModelIndex(), column, column);
+    columns_.append(Column{caption, width,
+                           (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : Qt::AlignLeft});
+    endInsertColumns();
+    emit columnWidthChanged(column, width);
+}
+
+// ---- rows
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows_.size();
+}
+
+QString GridModel::caption(int row) const { return value(row, 0); }
+
+int GridModel::subItemCount(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return 0;
+    return rows_.at(row)->fieldCount() - 1;
+}
+
+QString GridModel::value(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size())
+        return QString();
+    return rows_.at(row)->fieldText(column);
+}
+
+bool GridModel::hasValue(int row, int column) const
+{
+    return row >= 0 && row < rows_.size() && rows_.at(row)->hasField(column);
+}
+
+QString GridModel::FlatRowText(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return QString();
+    return rows_.at(row)->flatText();
+}
+
+bool GridModel::FlatLineIsAlreadyInGrid(const QString &line) const
+{
+    return index_.contains(FlatText::canonicalLine(line));
+}
+
+int GridModel::compareText(QStringView a, QByteArrayView b) const
+{
+    // Decoded into a reused buffer: the comparison runs some twenty times
+    // per added row and should not allocate.
+    if (scratchB_.size() < b.size())
+        scratchB_.resize(b.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QChar *end = decoder.appendToBuffer(scratchB_.data(), b);
+    return collator_.compare(a, QStringView(scratchB_.constData(), end - scratchB_.constData()));
+}
+
+int GridModel::addRow(const QStringList &items)
+{
+    if (!sortedByCaption_)
+        sortRows(0, Qt::AscendingOrder);
+    RowRecord::Ptr row = RowRecord::create(items);
+    const QString caption = items.value(0);
+    const int position = rows_.upperBound(
+        [&](const RowRecord *r) { return compareText(caption, r->field(0)) < 0; });
+    beginInsertRows(QModelIndex(), position, position);
+    rows_.insert(position, row.get());
+    index_.insert(row.get());
+    row.release();
+    endInsertRows();
+    return position;
+}
+
+// ---- sorting
+
+void GridModel::sort(int column, Qt::SortOrder order) { sortByColumn(column, order); }
+
+void GridModel::sortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columns_.size())
+        return;
+    // A stable ascending sort by caption of a grid in caption order changes
+    // nothing, and leaves it in caption order.
+    if (column == 0 && order == Qt::AscendingOrder && sortedByCaption_)
+        return;
+    sortRows(column, order);
+}
+
+void GridModel::sortRows(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<RowRecord *> tracked;
+    tracked.reserve(before.size());
+    for (const QModelIndex &i : before)
+        tracked.push_back(i.row() >= 0 && i.row() < rows_.size() ? rows_.at(i.row()) : nullptr);
+
+    struct Keyed {
+        QCollatorSortKey key;
+        RowRecord *row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows_.size());
+    rows_.forEach([&](int, RowRecord *row) {
+        keyed.push_back(Keyed{collator_.sortKey(row->fieldText(column)), row});
+    });
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed &a, const Keyed &b) { return b.key.compare(a.key) < 0; });
+    std::vector<RowRecord *> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed &k : keyed)
+        sorted.push_back(k.row);
+    keyed = {};
+    rows_.assign(sorted);
+    sortedByCaption_ = column == 0 && order == Qt::AscendingOrder;
+
+    if (!before.isEmpty()) {
+        std::unordered_map<const RowRecord *, int> where;
+        for (const RowRecord *r : tracked)
+            if (r)
+                where.emplace(r, -1);
+        for (int i = 0; i < static_cast<int>(sorted.size()); ++i) {
+            const auto it = where.find(sorted[i]);
+            if (it != where.end())
+                it->second = i;
+        }
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            after.append(tracked[k] ? index(where[tracked[k]], before[k].column()) : QModelIndex());
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- deletion
+
+void GridModel::clear()
+{
+    beginResetModel();
+    releaseRows(rows_.toVector());
+    rows_.clear();
+    index_.clear();
+    sortedByCaption_ = true;
+    endResetModel();
+}
+
+int GridModel::removeRows(const QList<int> &rows)
+{
+    std::vector<int> positions;
+    positions.reserve(rows.size());
+    for (int r : rows)
+        if (r >= 0 && r < rows_.size())
+            positions.push_back(r);
+    if (!std::is_sorted(positions.begin(), positions.end()))
+        std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    removeSortedPositions(positions);
+    return static_cast<int>(positions.size());
+}
+
+bool GridModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rows_.size())
+        return false;
+    std::vector<int> positions(count);
+    for (int i = 0; i < count; ++i)
+        positions[i] = row + i;
+    removeSortedPositions(positions);
+    return true;
+}
+
+void GridModel::removeSortedPositions(const std::vector<int> &ascending)
+{
+    if (ascending.empty())
+        return;
+    // Runs of consecutive positions, the last run first.
+    std::vector<std::pair<int, int>> runs;
+    for (int p : ascending) {
+        if (!runs.empty() && runs.back().second + 1 == p)
+            runs.back().second = p;
+        else
+            runs.emplace_back(p, p);
+    }
+    if (static_cast<int>(runs.size()) > kMaxAnnouncedRuns) {
+        beginResetModel();
+        forgetRows(rows_.removeAt(ascending));
+        endResetModel();
+        return;
+    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        beginRemoveRows(QModelIndex(), run->first, run->second);
+        std::vector<int> positions;
+        for (int p = run->first; p <= run->second; ++p)
+            positions.push_back(p);
+        forgetRows(rows_.removeAt(positions));
+        endRemoveRows();
+    }
+}
+
+void GridModel::releaseRows(const std::vector<RowRecord *> &rows)
+{
+    for (RowRecord *row : rows)
+        RowRecord::Deleter()(row);
+}
+
+void GridModel::forgetRows(const std::vector<RowRecord *> &removed)
+{
+    // Past a point, building the index anew beats taking rows out one by one.
+    if (removed.size() > static_cast<std::size_t>(rows_.size())) {
+        index_.clear();
+        rows_.forEach([this](int, const RowRecord *row) { index_.insert(row); });
+    } else {
+        for (const RowRecord *row : removed)
+            index_.remove(row);
+    }
+    releaseRows(removed);
+}
+
+// ---- view
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return rows_.at(index.row())->fieldText(index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(columns_[index.column()].alignment | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < columns_.size()) {
+        if (role == Qt::DisplayRole)
+            return columns_[section].caption;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(columns_[section].alignment | Qt::AlignVCenter);
+        return {};
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

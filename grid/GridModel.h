@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FlatLineIndex.h"
+#include "RowRecord.h"
+#include "RowSequence.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The data of the grid `lv`: columns (caption, width, alignment) and rows
+// (a caption plus sub-items), kept sorted by caption. Built for a million
+// rows: rows are compact UTF-8 records, the order is a chunked sequence,
+// and a hash index answers the duplicate-line test of the intake.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The collator's locale decides the caption order; the system's by default.
+    explicit GridModel(QObject *parent = nullptr);
+    explicit GridModel(const QLocale &locale, QObject *parent = nullptr);
+    ~GridModel() override;
+
+    // Columns.
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QString columnCaption(int column) const;
+    void setColumnCaption(int column, const QString &caption);
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    Qt::Alignment columnAlignment(int column) const; // Qt::AlignLeft or Qt::AlignHCenter
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    void appendColumn(const QString &caption, int width, Qt::Alignment alignment = Qt::AlignLeft);
+
+    // Rows.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QString caption(int row) const;
+    int subItemCount(int row) const;
+    // Column 0 is the caption; empty when the row lacks the column.
+    QString value(int row, int column) const;
+    bool hasValue(int row, int column) const;
+    // The caption followed by each sub-item, each preceded by "¤".
+    QString FlatRowText(int row) const;
+
+    // True when some row's flat text equals `line` exactly.
+    bool FlatLineIsAlreadyInGrid(const QString &line) const;
+
+    // Slot 0 is the caption, the rest the sub-items. The row goes after the
+    // rows whose caption sorts before or equal to it; returns its position.
+    int addRow(const QStringList &items);
+
+    // A click on a column header. The next addRow sorts by caption again.
+    void sortByColumn(int column, Qt::SortOrder order);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool isSortedByCaption() const { return sortedByCaption_; }
+
+    void clear();
+    // Deletes the rows at the given positions, from the last to the first;
+    // positions out of range are passed over. Returns how many went.
+    int removeRows(const QList<int> &rows);
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
+    // Read access for the writers and the de-duplication.
+    const RowRecord &record(int row) const { return *rows_.at(row); }
+    const RowSequence &rowSequence() const { return rows_; }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    // A view follows the widths through this (see GridViewSetup).
+    void columnWidthChanged(int column, int width);
+
+private:
+    struct Column {
+        QString caption;
+        int width = 100;
+        Qt::Alignment alignment = Qt::AlignLeft;
+    };
+
+    int compareText(QStringView a, QByteArrayView b) const;
+    int compareRows(const RowRecord *a, const RowRecord *b, int column) const;
+    void sortRows(int column, Qt::SortOrder order);
+    // Removes rows given ascending, unique and valid, with the signals a view
+    // needs; few runs are announced one by one, many by a reset.
+    void removeSortedPositions(const std::vector<int> &ascending);
+    // Takes removed rows out of the index and frees them.
+    void forgetRows(const std::vector<RowRecord *> &removed);
+    static void releaseRows(const std::vector<RowRecord *> &rows);
+
+    QList<Column> columns_;
+    RowSequence rows_;
+    FlatLineIndex index_;
+    QCollator collator_;
+    bool sortedByCaption_ = true;
+    mutable QString scratchA_;
+    mutable QString scratchB_;
+};

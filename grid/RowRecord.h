@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+// One grid row in a single allocation: its fields as UTF-8, separated by the
+// byte 0xFF (never part of valid UTF-8, so a field may hold any text). A
+// million rows of eight fields cost little more than their text this way.
+class RowRecord {
+public:
+    static constexpr char kSeparator = '\xFF';
+
+    struct Deleter {
+        void operator()(RowRecord *row) const;
+    };
+    using Ptr = std::unique_ptr<RowRecord, Deleter>;
+
+    // Slot 0 is the caption, the rest the sub-items; all kept, empty ones too.
+    static Ptr create(const QStringList &items);
+    // Builds a row from stored bytes (fields separated by kSeparator).
+    static Ptr fromBytes(QByteArrayView stored, int fieldCount);
+
+    int fieldCount() const { return static_cast<int>(fields_); }
+    int byteCount() const { return static_cast<int>(bytes_ & kSizeMask); }
+    const char *data() const { return text_; }
+    QByteArrayView stored() const { return {text_, byteCount()}; }
+
+    // Field k as UTF-8 (k = 0 the caption); empty view when the row lacks it.
+    QByteArrayView field(int k) const;
+    bool hasField(int k) const { return k >= 0 && k < fieldCount(); }
+    QString fieldText(int k) const { return QString::fromUtf8(field(k)); }
+
+    // Whether some field itself holds "¤", which makes the flat text
+    // ambiguous; such rows need the slow path when flat texts are compared.
+    bool hasCurrencySign() const { return (bytes_ & kCurrencyFlag) != 0; }
+
+    // The flat text ("caption¤sub1¤sub2...") in a form where every "¤",
+    // separator or not, is the byte 0xFF. Two rows' flat texts are equal
+    // exactly when these forms are equal.
+    QByteArrayView canonical(QByteArray &scratch) const;
+    std::uint64_t flatHash() const;
+
+    QString flatText() const;
+
+private:
+    RowRecord() = default;
+    static constexpr std::uint32_t kCurrencyFlag = 0x80000000u;
+    static constexpr std::uint32_t kSizeMask = 0x7fffffffu;
+    static Ptr allocate(std::size_t bytes);
+
+    std::uint32_t bytes_ = 0;
+    std::uint32_t fields_ = 0;
+    char text_[1];
+};
+
+// Flat-text helpers shared by the look-ups.
+namespace FlatText {
+// A record line as UTF-8 in the canonical form of RowRecord::canonical().
+QByteArray canonicalLine(const QString &line);
+std::uint64_t hash(QByteArrayView canonical);
+}
