@@ -1,7 +1,7 @@
 // DateStamp, FileDate and RemoteDateIsNewer: the template update check's
 // date handling.
 #include "plugins/IPlugins.h"
-#include "support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The test servers other tests build on: the maker's-site stand-in answers
 // exactly what it was given, and the demo site is served as built.
-#include "support/MakerSiteServer.h"
-#include "support/TestEnvironment.h"
+#include "MakerSiteServer.h"
+#include "TestEnvironment.h"
 
 #include <QtNetwork>
 #include <QtTest>
