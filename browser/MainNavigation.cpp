@@ -1,0 +1,82 @@
+#include "MainNavigation.h"
+
+#include "QuorBrowser.h"
+#include "app/FormState.h"
+#include "app/Globals.h"
+#include "app/MessageTexts.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+MainNavigation::MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist, QString makerSiteName,
+                               Hooks hooks)
+    : state_(state), WB_(WB), WBassist_(WBassist), makerSiteName_(std::move(makerSiteName)), hooks_(std::move(hooks))
+{
+}
+
+void MainNavigation::attach(TQuorBrowser &browser)
+{
+    browser.OnBeforeNavigate2 = [this](TQuorBrowser &sender, const QString &url, bool &cancel) {
+        wb5BeforeNavigate2(sender, url, cancel);
+    };
+    browser.OnDownloadComplete = [this](TQuorBrowser &sender) { wb5DownloadComplete(sender); };
+    browser.OnProgressChange = [this](TQuorBrowser &sender, int progress, int progressMax) {
+        wb5ProgressChange(sender, progress, progressMax);
+    };
+}
+
+QString MainNavigation::templateLinkPath(const QString &url)
+{
+    QString path;
+    if (url.startsWith(QLatin1Char('/')))
+        path = url;
+    else {
+        const QUrl u(url);
+        if (!u.isLocalFile())
+            return {};
+        path = u.toLocalFile();
+    }
+    const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1);
+    return suffix.startsWith(QLatin1String("qtp"), Qt::CaseInsensitive) ? path : QString();
+}
+
+bool MainNavigation::showsLocalPage(const TQuorBrowser &browser)
+{
+    const QUrl current(browser.LocationURL());
+    return current.isEmpty() || current.isLocalFile() || current.scheme() == QLatin1String("about")
+           || current.scheme() == QLatin1String("data");
+}
+
+void MainNavigation::wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url, bool &cancel)
+{
+    // A link to a template file opens that template, but only when it comes
+    // from a page of this computer: a web page must not make us load code.
+    const QString templatePath = templateLinkPath(url);
+    if (!templatePath.isEmpty()) {
+        cancel = true;
+        if (&sender == &WB_ && showsLocalPage(sender) && hooks_.loadTemplate) {
+            auto load = hooks_.loadTemplate;
+            QTimer::singleShot(0, [load, templatePath] { load(templatePath); });
+        }
+        return;
+    }
+    if (!url.contains(QLatin1String("http")) || url.contains(makerSiteName_))
+        return;
+    if (&sender == &WBassist_) {
+        if (hooks_.assistantProgress)
+            hooks_.assistantProgress(sender);
+        return;
+    }
+    state_.setCaption(CaptionPrefix + QStringLiteral(" loading page... ") + url);
+}
+
+void MainNavigation::wb5DownloadComplete(TQuorBrowser &)
+{
+    state_.showStatusText(sBrowserReady);
+}
+
+void MainNavigation::wb5ProgressChange(TQuorBrowser &, int progress, int progressMax)
+{
+    state_.showStatusProgress(progress, progressMax);
+}
