@@ -2,8 +2,10 @@
 //
 // A template is a shared library (file extension .qtp) that exports
 //     extern "C" void CreatePlugin(IPlugin **out);
-// which stores one new reference in *out. Everything else happens through
-// the interfaces below, always on the host's user-interface thread.
+// which stores one new reference in *out; a library whose CreatePlugin
+// leaves *out empty is refused when it is loaded. Everything else happens
+// through the interfaces below, always on the host's user-interface thread.
+// PluginKit.h answers all of it for a template; see README.md beside it.
 //
 // Layout rules (Itanium C++ ABI, as used by g++ and clang on Linux):
 // - each interface is a class of pure virtual methods without a virtual
@@ -84,7 +86,8 @@ public:
     virtual void SetStop(PluginBool stop) = 0;                      // 21
     virtual void Reserved22() = 0;                                  // 22
     virtual void Reserved23() = 0;                                  // 23
-    // 24 record lines separated by line breaks, fields by U+00A4
+    // 24 record lines separated by line breaks, fields by U+00A4. The
+    // document is lent for the call; AddRef it to keep it longer.
     virtual const char16_t *ExtractData(IHostDocument *document) = 0;
     virtual void Reserved25() = 0;                                  // 25
     virtual void Reserved26() = 0;                                  // 26
@@ -95,6 +98,9 @@ public:
     // to its address, else the template has started the turn itself
     virtual PluginBool GetNextPage(IHostDocument *document, const char16_t **nextUrl) = 0;
     virtual void Reserved31() = 0;                                  // 31
+    // 32 and 34: called once, when the template is opened and WantsBrowser
+    // answered true: 34 for a template named exactly "QX-ML", 32 for any
+    // other. The browser is lent; AddRef it to keep it.
     virtual void SetBrowser(IHostBrowser *browser) = 0;             // 32 the working browser
     virtual void Reserved33() = 0;                                  // 33
     virtual void SetAssistBrowser(IHostBrowser *browser) = 0;       // 34 the assistant browser

@@ -46,6 +46,13 @@ void TestHttpServer::page(const std::string &path, const std::string &html)
     });
 }
 
+void TestHttpServer::onFileServed(std::function<void(const std::string &path)> hook)
+{
+    server_->set_file_request_handler([hook = std::move(hook)](const httplib::Request &req, httplib::Response &) {
+        hook(req.path);
+    });
+}
+
 void TestHttpServer::start()
 {
     port_ = server_->bind_to_any_port("127.0.0.1");

@@ -41,6 +41,9 @@ public:
     void get(const std::string &pattern, Handler handler);
     // A page whose body is the given text, served as text/html.
     void page(const std::string &path, const std::string &html);
+    // Called on the server thread for each file served from a folder, before
+    // the answer is sent (unlike requests(), which logs after sending).
+    void onFileServed(std::function<void(const std::string &path)> hook);
 
     void start();
     void stop();

@@ -1,0 +1,74 @@
+#pragma once
+
+// Loading template libraries (*.qtp) and the date helpers of the template
+// update check.
+
+#include "sdk/IPlugins.h" // the binary contract
+
+#include <QDateTime>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+// A template library that cannot be used. what() is the text the program
+// reports; detail() says why, for diagnostics only.
+class PluginLoadError : public std::runtime_error {
+public:
+    enum class Kind {
+        LoadFailed, // "Impossible to load DLL": not a loadable library
+        NoExport,   // "Invalid QuorPage!": no CreatePlugin export
+        NoInstance, // "Invalid QuorPage!": CreatePlugin stored nothing
+    };
+    PluginLoadError(Kind kind, const std::string &detail);
+    Kind kind() const { return kind_; }
+    const std::string &detail() const { return detail_; }
+
+private:
+    Kind kind_;
+    std::string detail_;
+};
+
+// One loaded template library and the host's single reference to the
+// template object made from it. Neither copied nor moved: the object is the
+// owner, and destroying it is what unloads the library.
+class TPlugin {
+public:
+    // Loads FileName, calls its CreatePlugin and keeps the reference it gives.
+    // Throws PluginLoadError; nothing stays loaded then.
+    explicit TPlugin(const QString &FileName);
+    // Releases the template object first, then unloads its code.
+    ~TPlugin();
+
+    TPlugin(const TPlugin &) = delete;
+    TPlugin &operator=(const TPlugin &) = delete;
+
+    // The template, never null. Borrowed: valid for the life of this object.
+    IPlugin *Instance() const { return fPlugin; }
+    const QString &FileName() const { return fFileName; }
+
+private:
+    void Unload() noexcept;
+
+    void *fHandle = nullptr;
+    TCreatePlugin fCreate = nullptr;
+    IPlugin *fPlugin = nullptr;
+    QString fFileName;
+};
+
+// The messages of the two load failures.
+extern const char *const ImpossibleToLoadDll; // "Impossible to load DLL"
+extern const char *const InvalidQuorPage;     // "Invalid QuorPage!"
+
+// dt as "yyyymmdd"; empty when dt is not a valid date.
+QString DateStamp(const QDateTime &dt);
+// Last-modification time of the file in local time; the zero date
+// (30 December 1899, 00:00) when it cannot be read.
+QDateTime FileDate(const QString &path);
+// The zero date of FileDate.
+QDateTime ZeroDate();
+// True when the remote text, stripped of blanks and control characters at
+// both ends, is a larger integer than the local stamp. A text that is not a
+// 32-bit integer counts as 0, so an error page or an empty answer is never
+// newer.
+bool RemoteDateIsNewer(const QString &local, const QString &remote);

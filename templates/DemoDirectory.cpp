@@ -1,0 +1,73 @@
+// "Demo Directory": the result pages of the demo site's directory search.
+//
+// Columns: Name, City, Phone, Category, E-mail. The e-mail is only on each
+// record's detail page: when the user switched extra-data collection on, the
+// template opens every detail page in the browser the host lent it.
+// Next page: the address of the "Next »" link, until the last page.
+#include "DemoSite.h"
+
+using namespace vintra::kit;
+
+namespace {
+
+// The e-mail address of a detail page's first mailto: link.
+constexpr std::string_view EmailScript = R"js(
+(function () {
+  var link = document.querySelector('a[href^="mailto:"]');
+  return link ? link.getAttribute('href').slice(7).split('?')[0] : '';
+})()
+)js";
+
+class DemoDirectory final : public Template {
+protected:
+    std::string templateName() const override { return "Demo Directory"; }
+    std::string startPage() const override { return demo::siteBase() + "index.html"; }
+    std::string author() const override { return "Vintra"; }
+    std::string templateNote() const override { return "demo site: directory search, e-mail from detail pages"; }
+
+    std::vector<Column> columns() const override
+    {
+        // Phone and e-mail identify a business; the duplicate key uses them.
+        return {{"Name", 220}, {"City", 130}, {"Phone", 150, true}, {"Category", 110}, {"E-mail", 230, true}};
+    }
+
+    bool wantsBrowser() const override { return true; }
+    bool isSlowProcess() const override { return wantsEmail(); }
+
+    Records extractRecords(IHostDocument &document) override
+    {
+        Records records;
+        for (Record row : evalRecords(document, demo::ResultRowsScript)) {
+            row.resize(demo::FieldCount);
+            const std::string detailPage = row[demo::DetailPage];
+            row.resize(demo::DetailPage); // the address is not a column
+            row.push_back(wantsEmail() ? emailOn(detailPage) : std::string());
+            records.push_back(std::move(row));
+        }
+        return records;
+    }
+
+    bool nextPage(IHostDocument &document, std::string &address) override
+    {
+        address = trim(evalScript(document, demo::NextLinkScript));
+        return !address.empty();
+    }
+
+private:
+    // Visits one detail page. Once the user stops the run, no further page
+    // is opened and the remaining records keep an empty e-mail.
+    std::string emailOn(const std::string &detailPage)
+    {
+        IHostBrowser *browser = lentBrowser();
+        if (!browser || detailPage.empty() || stopRequested())
+            return {};
+        HostRef<IHostDocument> page = openPage(*browser, detailPage, demo::DetailPageTimeoutMs);
+        if (!page || stopRequested())
+            return {};
+        return trim(evalScript(*page, EmailScript));
+    }
+};
+
+} // namespace
+
+VINTRA_TEMPLATE(DemoDirectory)
