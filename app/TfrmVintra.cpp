@@ -5,16 +5,21 @@
 #include "InstallSettings.h"
 #include "MessageTexts.h"
 #include "Pictures.h"
+#include "SaveDialogHost.h"
 #include "SideBar.h"
 #include "VintraCore.h"
 #include "browser/QuorBrowser.h"
+#include "export/ExportError.h"
+#include "export/SaveCommand.h"
 #include "grid/GridModel.h"
+#include "plugins/TemplateActivation.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,13 +102,11 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
     buildDataPage();
     buildStatusBar();
     bindState();
+    saveHost_ = new SaveDialogHost(this, core_->state);
+    saveCommand_ = new SaveCommand(*core_->lv, *saveHost_);
 
     opWeb->installEventFilter(this);
     opData->installEventFilter(this);
-
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1000);
 }
 
 TfrmVintra::~TfrmVintra()
@@ -152,6 +155,13 @@ void TfrmVintra::buildActions()
     connect(acForward, &QAction::triggered, this, [this] { core_->acForwardExecute(); });
     connect(acRefresh, &QAction::triggered, this, [this] { core_->acRefreshExecute(); });
     connect(acStop, &QAction::triggered, this, [this] { core_->acStopExecute(); });
+    connect(acOpen, &QAction::triggered, this, &TfrmVintra::acOpenExecute);
+    connect(acClearGrid, &QAction::triggered, this, [this] { core_->acClearGridExecute(); });
+    connect(acDelete, &QAction::triggered, this, &TfrmVintra::acDeleteExecute);
+    connect(adDeduplicate, &QAction::triggered, this, [this] { core_->adDeduplicateExecute(); });
+    // Started through these, the save command behaves as from the CSV button.
+    connect(acSave, &QAction::triggered, this, [this] { acSaveExecute(false); });
+    connect(acSaveExcel, &QAction::triggered, this, [this] { acSaveExecute(false); });
 }
 
 void TfrmVintra::buildSideBar()
@@ -272,6 +282,7 @@ void TfrmVintra::buildWebPage()
     connect(home, &QAction::triggered, this, [this] { core_->acHomeExecute(); });
     mnPlugInHome = mnPopHome->addAction(QStringLiteral("PlugIn - Home"));
     mnPlugInHome->setObjectName(QStringLiteral("mnPlugInHome"));
+    connect(mnPlugInHome, &QAction::triggered, this, [this] { core_->templates().mnPlugInHomeClick(); });
     mnPopHome->addSeparator();
     auto *identity = mnPopHome->addMenu(QStringLiteral("Pass off as new browser..."));
     identity->setObjectName(QStringLiteral("mnPassOff"));
@@ -379,9 +390,11 @@ void TfrmVintra::buildDataPage()
     tbSave = new QToolBar(QStringLiteral("Save as..."), dpData);
     tbSave->setObjectName(QStringLiteral("tbSave"));
     auto *saveXls = new QAction(Pictures::command(QStringLiteral("excel")), QStringLiteral("Excel"), this);
+    connect(saveXls, &QAction::triggered, this, [this] { acSaveExecute(true); });
     auto *tbbSaveXLS = toolButton(tbSave, QStringLiteral("tbbSaveXLS"), saveXls, QStringLiteral("Save as Excel"));
     tbbSaveXLS->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto *saveCsv = new QAction(Pictures::command(QStringLiteral("csv")), QStringLiteral("CSV"), this);
+    connect(saveCsv, &QAction::triggered, this, [this] { acSaveExecute(false); });
     auto *tbbcsv = toolButton(tbSave, QStringLiteral("tbbcsv"), saveCsv, QString());
     tbbcsv->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     PopCSV = new QMenu(this);
@@ -584,19 +597,19 @@ void TfrmVintra::FormCreate()
     const QString templatePath = options_.arguments.value(0);
     if (!templatePath.isEmpty()) {
         try {
-            if (c.loadtemplate)
-                c.loadtemplate(templatePath);
+            c.loadtemplate(templatePath);
         } catch (...) {
             c.state.showMessage(QStringLiteral("Can't load file ") + templatePath);
         }
     }
-    Timer->start();
+    c.Timer.start();
 
     restoreToolbarLayouts();
     if (dpData->toolBarArea(tbUpdate) != Qt::TopToolBarArea || dpData->toolBarBreak(tbUpdate))
         dpData->insertToolBar(tbSave, tbUpdate);
     update();
     c.state.setControlMemo(QStringLiteral("EXTRA DATA..."));
+    saveCommand_->SeeIfExcelIsInstalled();
     FormResize();
 }
 
@@ -658,6 +671,37 @@ bool TfrmVintra::eventFilter(QObject *watched, QEvent *event)
 }
 
 void TfrmVintra::mmIndicClick() { core_->mmIndicClick(); }
+
+void TfrmVintra::acOpenExecute()
+{
+    QFileDialog od(this, QStringLiteral("Open extraction template"));
+    od.setObjectName(QStringLiteral("od"));
+    od.setFileMode(QFileDialog::ExistingFile);
+    od.setNameFilter(QStringLiteral("QuorPage Library (*.qtp*)"));
+    od.setDirectory(ProgramFolder + QStringLiteral("templates"));
+    if (od.exec() == QDialog::Accepted && !od.selectedFiles().isEmpty())
+        core_->loadtemplate(od.selectedFiles().constFirst());
+}
+
+void TfrmVintra::acDeleteExecute()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : lv->selectionModel()->selectedRows())
+        rows << index.row();
+    core_->acDeleteExecute(rows);
+}
+
+void TfrmVintra::acSaveExecute(bool fromExcelButton)
+{
+    const CsvSeparator separator = mnTab->isChecked()         ? CsvSeparator::Tab
+                                   : mnSemicolon->isChecked() ? CsvSeparator::Semicolon
+                                                              : CsvSeparator::Comma;
+    try {
+        saveCommand_->acSaveExecute(fromExcelButton ? SaveSender::ExcelButton : SaveSender::CsvButton, separator);
+    } catch (const ExportError &e) {
+        QMessageBox::critical(this, QApplication::applicationName(), e.text());
+    }
+}
 
 void TfrmVintra::mnShowOptionsClick()
 {
@@ -753,6 +797,12 @@ void TfrmVintra::closeEvent(QCloseEvent *event)
 
 void TfrmVintra::FormDestroy()
 {
+    delete saveCommand_;
+    saveCommand_ = nullptr;
+    delete saveHost_;
+    saveHost_ = nullptr;
+    if (core_)
+        core_->releaseTemplate();
     delete core_;
     core_ = nullptr;
 }

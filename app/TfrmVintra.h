@@ -20,6 +20,8 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class SaveCommand;
+class SaveDialogHost;
 class SideBar;
 class TQuorBrowser;
 class VintraCore;
@@ -49,6 +51,10 @@ public:
     void itiCloseItemClick();
     void mmIndicClick();
     void mnShowOptionsClick();
+    void acOpenExecute();
+    void acDeleteExecute();
+    // The save buttons: the Excel one preselects the workbook type.
+    void acSaveExecute(bool fromExcelButton);
 
     // Widgets, by the names the rest of the program knows them by.
     SideBar *vpl = nullptr;
@@ -88,7 +94,6 @@ public:
     QAction *mnComma = nullptr;
     QAction *mnSemicolon = nullptr;
     QAction *mnTab = nullptr;
-    QTimer *Timer = nullptr;
 
     // The actions of axions.
     QAction *acOpen = nullptr;
@@ -134,6 +139,8 @@ private:
 
     Options options_;
     VintraCore *core_ = nullptr;
+    SaveDialogHost *saveHost_ = nullptr;
+    SaveCommand *saveCommand_ = nullptr;
     QPixmap logo_;
     bool closing_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +12,9 @@
 #include <memory>
 
 class GridModel;
+class IHostBrowser;
 class MainNavigation;
+class TemplateActivation;
 class TQuorBrowser;
 
 // The program without its window: the three browsers, the grid's data, the
@@ -30,6 +33,7 @@ public:
     TQuorBrowser *wb2 = nullptr;      // the working browser behind it
     TQuorBrowser *WBassist = nullptr; // the assistant browser, off-screen
     GridModel *lv = nullptr;          // the grid's data
+    QTimer Timer;                     // one-second ticks of the update button
 
     // The user-agent text sent with the browser-type request.
     QString BrowserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 11.0; Windows NT 6.0)");
@@ -54,12 +58,27 @@ public:
     void acHomeExecute();
     void mmIndicClick();
 
-    // Opening a template, filled in by the template subsystem.
-    std::function<void(const QString &path)> loadtemplate;
+    // Grid commands; each ends by showing the row count.
+    void acClearGridExecute();
+    void acDeleteExecute(const QList<int> &selectedRows);
+    void adDeduplicateExecute();
+
+    // Templates.
+    TemplateActivation &templates() { return *templates_; }
+    void loadtemplate(const QString &path);
+    bool PluginIsOK();
+    // Releases the active template, if any, at closing.
+    void releaseTemplate();
+    // The browsers as lent to templates; the core keeps one reference each.
+    IHostBrowser *lentWorkingBrowser();
+    IHostBrowser *lentAssistBrowser();
 
 private:
     QWidget *browserParent_;
     std::unique_ptr<MainNavigation> navigation_;
+    std::unique_ptr<TemplateActivation> templates_;
+    IHostBrowser *lentWorking_ = nullptr;
+    IHostBrowser *lentAssist_ = nullptr;
     QString makerSite_;
     QString makerSiteName_;
 };

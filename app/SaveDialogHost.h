@@ -1,0 +1,31 @@
+#pragma once
+
+#include "export/SaveCommand.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+class QProgressDialog;
+class QWidget;
+
+// The save command's window side: the save dialog `sd`, and a progress
+// dialog for writes that last more than a moment.
+class SaveDialogHost : public SaveCommandHost {
+public:
+    SaveDialogHost(QWidget *window, FormState &state);
+    ~SaveDialogHost() override;
+
+    std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) override;
+    FormState &formState() override { return state_; }
+    void beginProgress(const QString &fileName) override;
+    bool updateProgress(qint64 done, qint64 total) override;
+    void endProgress() override;
+
+private:
+    QWidget *window_;
+    FormState &state_;
+    QString lastFolder_;
+    QString currentFile_;
+    QElapsedTimer clock_;
+    QPointer<QProgressDialog> progress_;
+};
