@@ -1,0 +1,243 @@
+// Making a template the active one: failures, the window's texts, the
+// update check against a maker's site on this machine, the lent browser.
+#include "ProbeLog.h"
+
+#include "app/FormState.h"
+#include "app/Globals.h"
+#include "app/MessageTexts.h"
+#include "app/VintraCore.h"
+#include "browser/EventWait.h"
+#include "browser/QuorBrowser.h"
+#include "grid/GridModel.h"
+#include "plugins/ActivePlugin.h"
+
+#include "MakerSiteServer.h"
+#include "TestEnvironment.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+class TestPluginActivation : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void unusableFilesLeaveNoTemplate_data();
+    void unusableFilesLeaveNoTemplate();
+    void activationNamesTheWindowAndShapesTheGrid();
+    void updateCheck_data();
+    void updateCheck();
+    void unreachableSiteReportsNoUpdate();
+    void lentBrowser_data();
+    void lentBrowser();
+    void sameFileTwiceChecksAgain();
+    void tooManyColumnsKeepsTheTemplate();
+    void pluginIsOKWithoutTemplate();
+
+private:
+    QString probe() const { return ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp")); }
+    MakerSiteServer maker_;
+    TestHttpServer pages_;
+    QWidget host_;
+    std::unique_ptr<VintraCore> core_;
+};
+
+void TestPluginActivation::initTestCase()
+{
+    TestEnvironment::quietEngineMessages();
+    sNoValidTemplate = QStringLiteral("Not a valid QTPL file!");
+    sNoTemplate = QStringLiteral("No template currently selected!");
+    maker_.start();
+    pages_.page("/start", "<html><head><title>Shop</title></head><body>start page</body></html>");
+    pages_.start();
+    qputenv("PROBE_START", pages_.url("/start").toString().toUtf8());
+
+    // The maker's site by name, so that addresses on 127.0.0.1 are not taken for it.
+    const QString folder = TestEnvironment::freshFolder(QStringLiteral("activation")) + QLatin1Char('/');
+    QFile ini(folder + "index.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Application]\nMakerSite=http://localhost:%1/\n").arg(QUrl(maker_.base()).port()).toUtf8());
+    ini.close();
+
+    core_ = std::make_unique<VintraCore>(&host_);
+    core_->createBrowsers();
+    core_->setProgramFolder(folder);
+    core_->attachBrowserHandlers();
+    core_->wb2->Navigate(QStringLiteral("about:blank"));
+    QVERIFY(WaitForBrowser(*core_->wb2, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+}
+
+void TestPluginActivation::init()
+{
+    ProbeLog::clear();
+    core_->state.clearMessages();
+    for (const char *name : {"PROBE_NAME", "PROBE_COLUMNS", "PROBE_HEADERS", "PROBE_WIDTHS", "PROBE_WANTS_BROWSER"})
+        qunsetenv(name);
+}
+
+void TestPluginActivation::cleanup() { ActivePlugin.reset(); }
+
+void TestPluginActivation::unusableFilesLeaveNoTemplate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("missing file") << ProbeLog::fixture(QStringLiteral("Missing.qtp"));
+    QTest::newRow("not a library") << ProbeLog::fixture(QStringLiteral("NotALibrary.qtp"));
+    QTest::newRow("no CreatePlugin") << ProbeLog::fixture(QStringLiteral("NoCreate.qtp"));
+    QTest::newRow("CreatePlugin stores nothing") << ProbeLog::fixture(QStringLiteral("NullCreate.qtp"));
+}
+
+void TestPluginActivation::unusableFilesLeaveNoTemplate()
+{
+    QFETCH(QString, file);
+    core_->loadtemplate(probe());
+    QVERIFY(ActivePlugin);
+    core_->state.clearMessages();
+    core_->loadtemplate(file);
+    QCOMPARE(core_->state.messages(), QStringList{"Not a valid QTPL file!"});
+    QVERIFY(!ActivePlugin); // the previous template is gone too
+    QVERIFY(!ProbeLog::isLoaded(file));
+}
+
+void TestPluginActivation::activationNamesTheWindowAndShapesTheGrid()
+{
+    qputenv("PROBE_NAME", "Shop Ωμέγα");
+    qputenv("PROBE_HEADERS", "Name|City|Phone");
+    qputenv("PROBE_WIDTHS", "150|80|");
+    core_->state.setControlMemo(QStringLiteral("something else"));
+    core_->state.showPage(FormState::DataPage);
+    core_->loadtemplate(probe());
+    QVERIFY(core_->state.messages().isEmpty());
+    const QString title = CaptionPrefix + " Template: Shop Ωμέγα created by Test Author [a probe]";
+    QCOMPARE(core_->state.caption(), title);
+    QCOMPARE(core_->state.statusPanel(1), QStringLiteral("Shop Ωμέγα"));
+    QCOMPARE(core_->state.statusPanel(3), title);
+    QCOMPARE(core_->state.statusLine(), pages_.url("/start").toString());
+    QCOMPARE(core_->state.pluginHomeHint(), pages_.url("/start").toString());
+    QCOMPARE(core_->state.page(), int(FormState::WebPage));
+    QCOMPARE(core_->state.controlMemo(), QStringLiteral("EXTRA DATA..."));
+    GridModel &lv = *core_->lv;
+    QVERIFY(lv.columnCount() >= 3);
+    QCOMPARE(lv.columnCaption(0), QStringLiteral("Name"));
+    QCOMPARE(lv.columnCaption(2), QStringLiteral("Phone"));
+    QCOMPARE(lv.columnWidth(0), 150);
+    QCOMPARE(lv.columnWidth(1), 80);
+    QCOMPARE(lv.columnWidth(2), 100);
+    QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(core_->WB->LocationURL(), pages_.url("/start").toString());
+}
+
+void TestPluginActivation::updateCheck_data()
+{
+    const QString stamp = DateStamp(FileDate(ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp"))));
+    const QString nextDay = QDate::fromString(stamp, QStringLiteral("yyyyMMdd")).addDays(1).toString("yyyyMMdd");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("update");
+    QTest::newRow("space, next day, line break") << " " + nextDay + "\n" << true;
+    QTest::newRow("same day") << stamp << false;
+    QTest::newRow("letters") << "abcdefgh" << false;
+    QTest::newRow("earlier") << "19991231" << false;
+}
+
+void TestPluginActivation::updateCheck()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, update);
+    maker_.setTemplateDate(QStringLiteral("ScriptedProbe.qtp"), body, QStringLiteral("text/plain; charset=utf-8"));
+    core_->Timer.stop();
+    core_->state.setUpdatePluginVisible(true); // hidden again by every activation
+    core_->loadtemplate(probe());
+    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite() + "templates/ScriptedProbe.qtp");
+    QCOMPARE(core_->state.updatePluginVisible(), update);
+    QCOMPARE(core_->Timer.isActive(), update);
+    if (update) {
+        const QString stamp = DateStamp(FileDate(probe()));
+        QCOMPARE(core_->state.messages(),
+                 QStringList{"There is an update for this plugin:\n" + core_->makerSite()
+                             + "templates/ScriptedProbe.qtp\nDatestamps: " + stamp + " f-w " + body});
+    } else {
+        QVERIFY(core_->state.messages().isEmpty());
+    }
+}
+
+void TestPluginActivation::unreachableSiteReportsNoUpdate()
+{
+    // A site that accepts the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString folder = TestEnvironment::freshFolder(QStringLiteral("silent")) + QLatin1Char('/');
+    QFile ini(folder + "index.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Application]\nMakerSite=http://localhost:%1/\n").arg(silent.serverPort()).toUtf8());
+    ini.close();
+    const QString previous = ProgramFolder;
+    core_->setProgramFolder(folder);
+    QElapsedTimer clock;
+    clock.start();
+    core_->loadtemplate(probe());
+    const qint64 took = clock.elapsed();
+    core_->setProgramFolder(previous);
+    QVERIFY(ActivePlugin);
+    QVERIFY(!core_->state.updatePluginVisible());
+    QVERIFY(core_->state.messages().isEmpty());
+    QVERIFY2(took >= 4900 && took < 9000, qPrintable(QString::number(took)));
+    core_->wb2->Stop();
+}
+
+void TestPluginActivation::lentBrowser_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("wants");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("QX-ML gets the assistant") << "QX-ML" << "1" << QStringList{"SetAssistBrowser"};
+    QTest::newRow("letter case counts") << "qx-ml" << "1" << QStringList{"SetBrowser"};
+    QTest::newRow("others get the working browser") << "Shop" << "1" << QStringList{"SetBrowser"};
+    QTest::newRow("no browser wanted") << "QX-ML" << "0" << QStringList{};
+}
+
+void TestPluginActivation::lentBrowser()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, wants);
+    QFETCH(QStringList, calls);
+    qputenv("PROBE_NAME", name.toUtf8());
+    qputenv("PROBE_WANTS_BROWSER", wants.toUtf8());
+    core_->loadtemplate(probe());
+    QStringList browserCalls = ProbeLog::events().filter(QStringLiteral("Browser"));
+    QCOMPARE(browserCalls, calls);
+}
+
+void TestPluginActivation::sameFileTwiceChecksAgain()
+{
+    const int before = maker_.templateDateQueries(QStringLiteral("ScriptedProbe.qtp"));
+    core_->loadtemplate(probe());
+    core_->loadtemplate(probe());
+    QVERIFY(ActivePlugin);
+    QCOMPARE(maker_.templateDateQueries(QStringLiteral("ScriptedProbe.qtp")), before + 2);
+}
+
+void TestPluginActivation::tooManyColumnsKeepsTheTemplate()
+{
+    qputenv("PROBE_COLUMNS", "300");
+    qputenv("PROBE_HEADERS", "A|B");
+    core_->loadtemplate(probe());
+    QCOMPARE(core_->state.messages(), QStringList{"Not a valid QTPL file!"});
+    QVERIFY(ActivePlugin);
+    QCOMPARE(core_->lv->columnCount(), 33);
+    QCOMPARE(core_->lv->columnCaption(1), QStringLiteral("B"));
+}
+
+void TestPluginActivation::pluginIsOKWithoutTemplate()
+{
+    QVERIFY(!core_->PluginIsOK());
+    QCOMPARE(core_->state.messages(), QStringList{"No template currently selected!"});
+    core_->loadtemplate(probe());
+    core_->state.clearMessages();
+    QVERIFY(core_->PluginIsOK());
+    QVERIFY(core_->state.messages().isEmpty());
+}
+
+QTEST_MAIN(TestPluginActivation)
+#include "tst_plugin_activation.moc"
