@@ -1,5 +1,6 @@
 #include "TfrmVintra.h"
 
+#include "AlertServer.h"
 #include "FormLayout.h"
 #include "Globals.h"
 #include "InstallSettings.h"
@@ -9,6 +10,8 @@
 #include "SideBar.h"
 #include "VintraCore.h"
 #include "browser/QuorBrowser.h"
+#include "capture/CaptureRun.h"
+#include "capture/ExtraDataCollection.h"
 #include "export/ExportError.h"
 #include "export/SaveCommand.h"
 #include "grid/GridModel.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,9 +64,14 @@ void paintMemo(QWidget *memo, const QColor &text, bool bold, int pointSize = 0)
 
 QSettings toolbarSettings() { return QSettings(QStringLiteral("Quorware"), QStringLiteral("Main")); }
 
-// The desktop's question sound where there is one, else the bell.
+// The desktop's question sound where there is one, else the bell. A new
+// sound replaces one still playing, so a burst of requests plays once.
 void playQuestionSound()
 {
+    static QElapsedTimer lastPlayed;
+    if (lastPlayed.isValid() && lastPlayed.elapsed() < 1000)
+        return;
+    lastPlayed.start();
     const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
     if (!player.isEmpty() && QProcess::startDetached(player, {QStringLiteral("-i"), QStringLiteral("dialog-question")}))
         return;
@@ -156,6 +165,8 @@ void TfrmVintra::buildActions()
     connect(acRefresh, &QAction::triggered, this, [this] { core_->acRefreshExecute(); });
     connect(acStop, &QAction::triggered, this, [this] { core_->acStopExecute(); });
     connect(acOpen, &QAction::triggered, this, &TfrmVintra::acOpenExecute);
+    connect(acCapture, &QAction::triggered, this, [this] { core_->capture().acCaptureExecute(); });
+    connect(acSetWantsEmail, &QAction::triggered, this, &TfrmVintra::acSetWantsEmailExecute);
     connect(acClearGrid, &QAction::triggered, this, [this] { core_->acClearGridExecute(); });
     connect(acDelete, &QAction::triggered, this, &TfrmVintra::acDeleteExecute);
     connect(adDeduplicate, &QAction::triggered, this, [this] { core_->adDeduplicateExecute(); });
@@ -246,6 +257,8 @@ void TfrmVintra::buildSideBar()
     connect(vpl, &SideBar::itemClicked, this, [this](const QString &name) {
         if (name == QLatin1String("itiClose"))
             itiCloseItemClick();
+        else if (name == QLatin1String("itiCapture"))
+            core_->capture().itiCaptureItemClick();
         else if (name == QLatin1String("itiSaveGrid"))
             core_->state.showPage(FormState::DataPage);
     });
@@ -555,6 +568,8 @@ void TfrmVintra::bindState()
     connect(&s, &FormState::messageRequested, this,
             [this](const QString &text) { QMessageBox::information(this, QApplication::applicationName(), text); });
     connect(&s, &FormState::soundRequested, this, [] { playQuestionSound(); });
+    alertServer = new AlertServer(this);
+    connect(&s, &FormState::alertRequested, alertServer, &AlertServer::showAlert);
 }
 
 // ---------------------------------------------------------------- start-up
@@ -683,6 +698,15 @@ void TfrmVintra::acOpenExecute()
         core_->loadtemplate(od.selectedFiles().constFirst());
 }
 
+void TfrmVintra::acSetWantsEmailExecute()
+{
+    int picture = acSetWantsEmail->property("imageIndex").toInt();
+    const bool down = core_->extras().acSetWantsEmailExecute(acSetWantsEmail->isChecked(), picture);
+    acSetWantsEmail->setChecked(down);
+    acSetWantsEmail->setProperty("imageIndex", picture);
+    acSetWantsEmail->setIcon(Pictures::Img32(picture));
+}
+
 void TfrmVintra::acDeleteExecute()
 {
     QList<int> rows;
@@ -774,7 +798,7 @@ void TfrmVintra::FormClose()
     core_->acHomeExecute();
     try {
         if (core_->state.runBadge())
-            acCapture->trigger();
+            core_->capture().acCaptureExecute();
         CaptionPrefix += QStringLiteral(" - Application Exit... Please wait!");
         core_->state.setCaption(CaptionPrefix);
         QApplication::processEvents();

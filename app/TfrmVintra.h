@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class AlertServer;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -55,6 +56,7 @@ public:
     void acDeleteExecute();
     // The save buttons: the Excel one preselects the workbook type.
     void acSaveExecute(bool fromExcelButton);
+    void acSetWantsEmailExecute();
 
     // Widgets, by the names the rest of the program knows them by.
     SideBar *vpl = nullptr;
@@ -111,6 +113,7 @@ public:
     QAction *adDeduplicate = nullptr;
     QAction *acSave = nullptr;
     QAction *acSaveExcel = nullptr;
+    AlertServer *alertServer = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class CaptureRun;
+class ExtraDataCollection;
 class GridModel;
 class IHostBrowser;
 class MainNavigation;
@@ -63,6 +65,10 @@ public:
     void acDeleteExecute(const QList<int> &selectedRows);
     void adDeduplicateExecute();
 
+    // Capture runs and the display of extra-data collection.
+    CaptureRun &capture() { return *capture_; }
+    ExtraDataCollection &extras() { return *extras_; }
+
     // Templates.
     TemplateActivation &templates() { return *templates_; }
     void loadtemplate(const QString &path);
@@ -74,11 +80,13 @@ public:
     IHostBrowser *lentAssistBrowser();
 
 private:
+    QString makerSite_;
+    QString makerSiteName_;
     QWidget *browserParent_;
     std::unique_ptr<MainNavigation> navigation_;
     std::unique_ptr<TemplateActivation> templates_;
+    std::unique_ptr<ExtraDataCollection> extras_;
+    std::unique_ptr<CaptureRun> capture_;
     IHostBrowser *lentWorking_ = nullptr;
     IHostBrowser *lentAssist_ = nullptr;
-    QString makerSite_;
-    QString makerSiteName_;
 };

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QUrl>
 
-MainNavigation::MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist, QString makerSiteName,
-                               Hooks hooks)
-    : state_(state), WB_(WB), WBassist_(WBassist), makerSiteName_(std::move(makerSiteName)), hooks_(std::move(hooks))
+MainNavigation::MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist,
+                               const QString &makerSiteName, Hooks hooks)
+    : state_(state), WB_(WB), WBassist_(WBassist), makerSiteName_(makerSiteName), hooks_(std::move(hooks))
 {
 }
 

@@ -19,7 +19,10 @@ public:
         std::function<void(TQuorBrowser &assistant)> assistantProgress;
     };
 
-    MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist, QString makerSiteName, Hooks hooks);
+    // makerSiteName is read at each navigation: the installation's settings
+    // may be read after the handlers are attached.
+    MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist, const QString &makerSiteName,
+                   Hooks hooks);
 
     void wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url, bool &cancel);
     void wb5DownloadComplete(TQuorBrowser &sender);
@@ -38,6 +41,6 @@ private:
     FormState &state_;
     TQuorBrowser &WB_;
     TQuorBrowser &WBassist_;
-    QString makerSiteName_;
+    const QString &makerSiteName_;
     Hooks hooks_;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class FormState;
+class TQuorBrowser;
+
+// The host's share of collecting extra data from detail pages: the on/off
+// switch handed to the template, and the display of the second browsers'
+// visits.
+class ExtraDataCollection {
+public:
+    // makerSiteName is read at each use.
+    ExtraDataCollection(FormState &state, const QString &makerSiteName);
+
+    // The "Collect email and other data" button after the user toggled it.
+    // Returns the state the button must show: without a template it goes
+    // back to where it was.
+    bool acSetWantsEmailExecute(bool down, int &pictureIndex);
+
+    // Before each navigation of the working browser: the page it leaves.
+    void wb2BeforeNavigate2(TQuorBrowser &wb2);
+    // Before each web navigation of the assistant browser: the page it
+    // leaves, and the caption ticker.
+    void AssistantProgress(TQuorBrowser &assistant);
+
+private:
+    FormState &state_;
+    const QString &makerSiteName_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class TQuorBrowser;
+
+// The side bar's picture of a page: the browser's view stretched to 130 by
+// 130 pixels, framed, with the label written in red near its centre.
+// A null image when the browser shows no document.
+QImage WebBrowserScreenShot(TQuorBrowser &browser, const QString &label);
+
+// The same drawing from a picture of the page.
+QImage ThumbnailOf(const QImage &page, const QString &label);
