@@ -110,9 +110,12 @@ void TQuorBrowser::Navigate(const QString &url, const QString &headers)
         return;
 
     const QUrl target = QUrl::fromUserInput(url);
+    if (!target.isValid() || target.isEmpty())
+        return;
     const QUrl current = page_->url();
     const bool sameDocument = target.hasFragment() && !current.isEmpty()
                               && target.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
+    awaitedUrl_ = target;
     expectNewDocument();
     if (sameDocument) {
         // Only the address changes; no load events will come.
@@ -121,7 +124,6 @@ void TQuorBrowser::Navigate(const QString &url, const QString &headers)
         setReadyState(READYSTATE_COMPLETE);
         return;
     }
-    ++programNavigations_;
     if (headers.isEmpty()) {
         page_->load(target);
         return;
@@ -139,8 +141,8 @@ void TQuorBrowser::LoadHtml(const QString &html, const QUrl &base)
 {
     if (!page_)
         return;
+    awaitedUrl_ = QUrl(QStringLiteral("data:"));
     expectNewDocument();
-    ++programNavigations_;
     page_->setHtml(html, base);
 }
 
@@ -193,15 +195,15 @@ bool TQuorBrowser::pageNavigationRequested(const QUrl &url)
     return !cancel;
 }
 
-bool TQuorBrowser::takeProgramNavigation()
+void TQuorBrowser::programNavigationAccepted(const QUrl &url)
 {
-    if (programNavigations_ == 0)
-        return false;
-    // The engine has taken up our latest navigation. When it replaces a load
-    // underway, that load's single finish is the new page's.
-    if (--programNavigations_ == 0)
+    // Our latest navigation is under way. When it replaces a load underway,
+    // the engine reports one finish for both, the new page's. An earlier
+    // navigation of ours taken up now must not end a wait for the latest.
+    const bool latest = awaitedUrl_.scheme() == QLatin1String("data") ? url.scheme() == QLatin1String("data")
+                                                                        : url == awaitedUrl_;
+    if (latest)
         awaitingStart_ = false;
-    return true;
 }
 
 void TQuorBrowser::onLoadStarted()

@@ -78,9 +78,9 @@ public:
     // history); false cancels.
     bool pageNavigationRequested(const QUrl &url);
     bool silent() const { return options_.contains(DLCTL_SILENT); }
-    // True once for each navigation this wrapper started itself, so that its
-    // handler does not run a second time when the page reports it.
-    bool takeProgramNavigation();
+    // The engine takes up a navigation typed in by the program (this wrapper
+    // started it and has run its handler already).
+    void programNavigationAccepted(const QUrl &url);
 
 signals:
     void readyStateChanged(int state);
@@ -103,7 +103,7 @@ private:
     // load events of the page it replaces must not end a wait for it.
     bool awaitingStart_ = false;
     int loadsUnderway_ = 0;
-    int programNavigations_ = 0;
+    QUrl awaitedUrl_; // the address of our latest navigation; data: for markup
 };
 
 // Waits, handling events, until the browser's ready state has reached level

@@ -13,8 +13,11 @@ bool QuorPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
 {
     if (!isMainFrame || type == NavigationTypeRedirect)
         return true;
-    if (type == NavigationTypeTyped && browser_->takeProgramNavigation())
+    // Only the program types addresses in; its handler has run already.
+    if (type == NavigationTypeTyped) {
+        browser_->programNavigationAccepted(url);
         return true;
+    }
     // Runs inside the engine's callback: the handler must not wait here.
     return browser_->pageNavigationRequested(url);
 }

@@ -25,6 +25,7 @@ private slots:
 
 private:
     TestHttpServer server_;
+    const QString makerName_ = QStringLiteral("quorware");
 };
 
 void TestMainNavigation::initTestCase()
@@ -52,7 +53,7 @@ void TestMainNavigation::captionFollowsTheMainBrowser()
     FormState state;
     state.setCaption(QStringLiteral("unchanged"));
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
-    MainNavigation nav(state, WB, assist, QStringLiteral("quorware"), {});
+    MainNavigation nav(state, WB, assist, makerName_, {});
     bool cancel = false;
     nav.wb5BeforeNavigate2(WB, url, cancel);
     QCOMPARE(state.caption(), caption);
@@ -70,7 +71,7 @@ void TestMainNavigation::assistantNavigationsGoToItsDisplay()
         QCOMPARE(&b, &assist);
         ++shown;
     };
-    MainNavigation nav(state, WB, assist, QStringLiteral("quorware"), hooks);
+    MainNavigation nav(state, WB, assist, makerName_, hooks);
     bool cancel = false;
     nav.wb5BeforeNavigate2(assist, QStringLiteral("http://example.org/detail"), cancel);
     nav.wb5BeforeNavigate2(assist, QStringLiteral("http://quorware.example/x"), cancel);
@@ -84,7 +85,7 @@ void TestMainNavigation::statusPanelShowsProgressThenReadyText()
     sBrowserReady = QStringLiteral("Browser ready");
     FormState state;
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
-    MainNavigation nav(state, WB, assist, QStringLiteral("quorware"), {});
+    MainNavigation nav(state, WB, assist, makerName_, {});
     nav.wb5DownloadComplete(WB);
     QVERIFY(!state.statusProgressStyle());
     nav.wb5ProgressChange(WB, 0, 0); // a maximum of 0 still switches to the bar
@@ -131,7 +132,7 @@ void TestMainNavigation::localTemplateLinkIsInterceptedOnlyFromLocalPages()
     QStringList loaded;
     MainNavigation::Hooks hooks;
     hooks.loadTemplate = [&](const QString &p) { loaded << p; };
-    MainNavigation nav(state, WB, assist, QStringLiteral("quorware"), hooks);
+    MainNavigation nav(state, WB, assist, makerName_, hooks);
     nav.attach(WB);
 
     // A link clicked in a page the program wrote with a local base.

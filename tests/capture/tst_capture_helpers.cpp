@@ -1,0 +1,207 @@
+#include "app/FormState.h"
+#include "browser/EventWait.h"
+#include "browser/QuorBrowser.h"
+#include "capture/CaptureRun.h"
+#include "capture/ExtraDataCollection.h"
+#include "capture/PageThumbnail.h"
+#include "capture/RunWaits.h"
+#include "app/Globals.h"
+
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+// The pieces of a capture run that need no template.
+class TestCaptureHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestEnvironment::quietEngineMessages(); }
+    void splitRecordLine_data();
+    void splitRecordLine();
+    void bufferLines_data();
+    void bufferLines();
+    void scrollcaptionRunsThroughTheText();
+    void pumpWaitOfZeroHandlesNothing();
+    void lineCount();
+    void thumbnailPixels();
+    void blankPageThumbnail();
+    void assistantTicker();
+    void workingBrowserDisplay_data();
+    void workingBrowserDisplay();
+};
+
+void TestCaptureHelpers::splitRecordLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("fewer fields than columns") << "a¤b" << 3 << QStringList{"a", "b", ""};
+    QTest::newRow("no separator") << "alone" << 3 << QStringList{"alone", "", ""};
+    QTest::newRow("trailing separator") << "a¤" << 2 << QStringList{"a", ""};
+    QTest::newRow("surplus dropped") << "a¤b¤c¤d" << 2 << QStringList{"a", "b"};
+    QTest::newRow("empty line") << "" << 2 << QStringList{"", ""};
+    QTest::newRow("two surplus columns") << "x¤y¤z" << 5 << QStringList{"x", "y", "z", "", ""};
+}
+
+void TestCaptureHelpers::splitRecordLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, columns);
+    QFETCH(QStringList, fields);
+    QCOMPARE(CaptureRun::SplitRecordLine(line, columns), fields);
+}
+
+void TestCaptureHelpers::bufferLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("final line break adds nothing") << "a\nb\n" << QStringList{"a", "b"};
+    QTest::newRow("empty line in the middle") << "a\n\nb" << QStringList{"a", "", "b"};
+    QTest::newRow("CR LF and CR") << "a\r\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("empty text") << "" << QStringList{};
+}
+
+void TestCaptureHelpers::bufferLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(CaptureRun::BufferLines(text), lines);
+}
+
+void TestCaptureHelpers::scrollcaptionRunsThroughTheText()
+{
+    FormState state;
+    state.setCaption(QStringLiteral("kept"));
+    QStringList captions;
+    connect(&state, &FormState::captionChanged, this, [&](const QString &c) { captions << c; });
+    scrollcaption(state, QStringLiteral("0123456789"));
+    QCOMPARE(captions.size(), 51);
+    QCOMPARE(captions.at(0), QString(22, QLatin1Char(' ')) + QStringLiteral("0123456789"));
+    QCOMPARE(captions.at(31), QStringLiteral("9"));
+    QCOMPARE(captions.at(32), QString()); // empty after 33 steps
+    QCOMPARE(captions.at(33), QString(22, QLatin1Char(' ')) + QStringLiteral("0123456789"));
+    QCOMPARE(captions.last(), QStringLiteral("kept"));
+    QCOMPARE(state.caption(), QStringLiteral("kept"));
+}
+
+void TestCaptureHelpers::pumpWaitOfZeroHandlesNothing()
+{
+    bool fired = false;
+    QTimer::singleShot(0, this, [&] { fired = true; });
+    PumpWait(0);
+    QVERIFY(!fired);
+    PumpWait(20);
+    QVERIFY(fired);
+}
+
+void TestCaptureHelpers::lineCount()
+{
+    FormState state;
+    QList<qint64> badge;
+    connect(&state, &FormState::lineCountChanged, this, [&](qint64 n) { badge << n; });
+    state.showLineCount(0, QStringLiteral("lines in grid"));
+    QCOMPARE(state.statusPanel(2), QStringLiteral("0 lines in grid"));
+    state.showLineCount(1, QStringLiteral("lines in grid"));
+    QCOMPARE(state.statusPanel(2), QStringLiteral("1 lines in grid"));
+    QCOMPARE(badge, (QList<qint64>{0, 1}));
+}
+
+void TestCaptureHelpers::thumbnailPixels()
+{
+    QImage page(1024, 768, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const QImage thumb = ThumbnailOf(page, QStringLiteral("2"));
+    QCOMPARE(thumb.size(), QSize(130, 130));
+    for (const QPoint &edge : {QPoint(0, 0), QPoint(129, 0), QPoint(129, 129), QPoint(0, 129), QPoint(64, 0)})
+        QCOMPARE(thumb.pixelColor(edge), QColor(Qt::black));
+    QCOMPARE(thumb.pixelColor(20, 20), QColor(Qt::white));
+    // " 2 " on red, from (60, 60): its leading blank shows the red background.
+    QCOMPARE(thumb.pixelColor(60, 60), QColor(Qt::red));
+    QCOMPARE(thumb.pixelColor(59, 59), QColor(Qt::white));
+    int dark = 0;
+    for (int x = 60; x < 90; ++x)
+        for (int y = 60; y < 80; ++y)
+            dark += thumb.pixelColor(x, y).red() < 100;
+    QVERIFY2(dark > 5, "the label's digit is written");
+}
+
+void TestCaptureHelpers::blankPageThumbnail()
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(800, 600);
+    TQuorBrowser browser(QStringLiteral("b"), &window);
+    browser.view()->resize(800, 600);
+    QCOMPARE(WebBrowserScreenShot(browser, QStringLiteral("2")), QImage()); // nothing shown yet
+    window.show();
+    browser.Navigate(QStringLiteral("about:blank"));
+    QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    const QImage thumb = WebBrowserScreenShot(browser, QStringLiteral("2"));
+    QCOMPARE(thumb.size(), QSize(130, 130));
+    QCOMPARE(thumb.pixelColor(20, 100), QColor(Qt::white));
+    QCOMPARE(thumb.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(thumb.pixelColor(60, 60), QColor(Qt::red));
+}
+
+void TestCaptureHelpers::assistantTicker()
+{
+    CaptionPrefix = QStringLiteral("Vintra - ");
+    const QString bare = QStringLiteral("Vintra - Extraction process started... Please wait! ");
+    QStringList expected;
+    expected << bare;
+    QString grown = bare;
+    for (int n = 1; n <= 11; ++n) {
+        grown += QStringLiteral(" ¤ ") + QString::number(n);
+        expected << grown;
+    }
+    expected << bare << bare;
+
+    FormState state;
+    state.setRunBadge(true);
+    const QString makerName = QStringLiteral("quorware");
+    ExtraDataCollection extras(state, makerName);
+    TQuorBrowser assistant(QStringLiteral("assist"));
+    AssistNavCount = 0;
+    QStringList captions;
+    for (int i = 0; i < 14; ++i) {
+        extras.AssistantProgress(assistant);
+        captions << state.caption();
+    }
+    QCOMPARE(captions, expected);
+
+    // Outside a run the caption is only set back to the bare text.
+    state.setRunBadge(false);
+    state.setCaption(QStringLiteral("other"));
+    AssistNavCount = 5;
+    extras.AssistantProgress(assistant);
+    QCOMPARE(state.caption(), QStringLiteral("other"));
+}
+
+void TestCaptureHelpers::workingBrowserDisplay_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::addColumn<QString>("indicator");
+    QTest::newRow("detail page") << "http://shop.test/detail/7" << "DONE COLLECTING DATA FROM: HTTP://SHOP.TEST/DETAIL/7";
+    QTest::newRow("maker's site") << "http://www.QuorWare.example/filedate.php" << "BEFORE";
+    QTest::newRow("blank page") << "about:blank" << "BEFORE";
+}
+
+void TestCaptureHelpers::workingBrowserDisplay()
+{
+    QFETCH(QString, leaving);
+    QFETCH(QString, indicator);
+    FormState state;
+    state.setIndicator(QStringLiteral("before"));
+    const QString makerName = QStringLiteral("quorware");
+    ExtraDataCollection extras(state, makerName);
+    TQuorBrowser wb2(QStringLiteral("wb2"));
+    wb2.LoadHtml(QStringLiteral("<p>x</p>"), QUrl(leaving));
+    QVERIFY(WaitForBrowser(wb2, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(wb2.LocationURL(), QUrl(leaving).toString());
+    extras.wb2BeforeNavigate2(wb2);
+    QCOMPARE(state.indicator(), indicator);
+    QCOMPARE(state.statusLine(), indicator);
+}
+
+QTEST_MAIN(TestCaptureHelpers)
+#include "tst_capture_helpers.moc"
