@@ -213,8 +213,9 @@ void TQuorBrowser::onLoadStarted()
     setReadyState(READYSTATE_LOADING);
 }
 
-void TQuorBrowser::onLoadFinished(bool)
+void TQuorBrowser::onLoadFinished(bool ok)
 {
+    lastLoadOk_ = ok;
     loadsUnderway_ = qMax(0, loadsUnderway_ - 1);
     if (!awaitingStart_ && loadsUnderway_ == 0)
         setReadyState(READYSTATE_COMPLETE);

@@ -62,6 +62,9 @@ public:
     void LoadHtml(const QString &html, const QUrl &base);
 
     int ReadyState() const { return readyState_; }
+    // Whether the last page loaded without error (an unreachable site or an
+    // HTTP error status count as errors).
+    bool lastLoadSucceeded() const { return lastLoadOk_; }
     QString LocationURL() const;
     bool hasDocument() const;
 
@@ -103,6 +106,7 @@ private:
     // load events of the page it replaces must not end a wait for it.
     bool awaitingStart_ = false;
     int loadsUnderway_ = 0;
+    bool lastLoadOk_ = false;
     QUrl awaitedUrl_; // the address of our latest navigation; data: for markup
 };
 

@@ -1,0 +1,238 @@
+#include "HeadlessCapture.h"
+
+#include "FormState.h"
+#include "Globals.h"
+#include "InstallSettings.h"
+#include "MessageTexts.h"
+#include "VintraCore.h"
+#include "uLingo.h"
+#include "browser/EventWait.h"
+#include "browser/QuorBrowser.h"
+#include "capture/CaptureRun.h"
+#include "capture/ExtraDataCollection.h"
+#include "export/CsvWriter.h"
+#include "export/WorkbookWriter.h"
+#include "grid/GridModel.h"
+#include "plugins/ActivePlugin.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+// Message texts only: there are no controls to label.
+class NoControls : public LanguageTarget {
+    void setHint(const QString &, const QString &) override {}
+    void setCaption(const QString &, const QString &) override {}
+    void setHeaderColours(const QString &, const QColor &, const QColor &) override {}
+};
+
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(interruptPipe[1], &byte, 1);
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void defineOptions(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("capture"), QStringLiteral("Capture with the template library FILE (*.qtp)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("start"),
+                      QStringLiteral("Begin at URL instead of the template's start page, e.g. a results page."),
+                      QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("out"),
+                      QStringLiteral("Write the grid to FILE: a workbook when FILE ends in .xlsx, CSV otherwise "
+                                     "(default: capture-DATE-TIME.csv in the current folder)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("delay"), QStringLiteral("Wait SECONDS (0 to 60) after each page turn (default 0)."),
+                      QStringLiteral("SECONDS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("no-auto-turn"), QStringLiteral("Take the first page only.")});
+    parser.addOption({QStringLiteral("wants-email"),
+                      QStringLiteral("Ask the template to collect e-mails and other extras from detail pages.")});
+    parser.addOption({QStringLiteral("max-pages"), QStringLiteral("Stop after N pages (default: no limit)."),
+                      QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+}
+}
+
+bool WantsHeadless(const QStringList &arguments)
+{
+    for (const QString &a : arguments.mid(1))
+        if (a == QLatin1String("--capture") || a.startsWith(QLatin1String("--capture=")) || a == QLatin1String("--help")
+            || a == QLatin1String("-h"))
+            return true;
+    return false;
+}
+
+QString HeadlessHelpText()
+{
+    QCommandLineParser parser;
+    defineOptions(parser);
+    return QStringLiteral("Usage: vintra [TEMPLATE.qtp]\n"
+                          "       vintra --capture TEMPLATE.qtp [--start URL] [--out FILE] [--delay SECONDS]\n"
+                          "              [--no-auto-turn] [--wants-email] [--max-pages N]\n\n"
+                          "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
+                          "when given. With --capture it runs without a window: it opens the template's start\n"
+                          "page (or URL), takes the records of each page into the grid, turns to the next page\n"
+                          "until the template reports none, prints one line per page and writes the grid.\n"
+                          "Ctrl-C stops at the next page boundary and still writes every row captured.\n\n"
+                          "Exit codes: 0 completed, 1 wrong arguments, 2 template cannot be loaded,\n"
+                          "3 start page cannot be reached, 4 output cannot be written.\n\n")
+           + parser.helpText().section(QLatin1Char('\n'), 1);
+}
+
+std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &arguments, QString *error, bool *help)
+{
+    QCommandLineParser parser;
+    defineOptions(parser);
+    *help = false;
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        *help = true;
+        return std::nullopt;
+    }
+    HeadlessOptions o;
+    o.templatePath = parser.value(QStringLiteral("capture"));
+    if (o.templatePath.isEmpty()) {
+        *error = QStringLiteral("--capture needs a template file");
+        return std::nullopt;
+    }
+    o.startUrl = parser.value(QStringLiteral("start"));
+    o.outFile = parser.value(QStringLiteral("out"));
+    bool ok = false;
+    o.delaySeconds = parser.value(QStringLiteral("delay")).toInt(&ok);
+    if (!ok || o.delaySeconds < 0 || o.delaySeconds > 60) {
+        *error = QStringLiteral("--delay takes a whole number of seconds from 0 to 60");
+        return std::nullopt;
+    }
+    o.maxPages = parser.value(QStringLiteral("max-pages")).toInt(&ok);
+    if (!ok || o.maxPages < 0) {
+        *error = QStringLiteral("--max-pages takes a whole number");
+        return std::nullopt;
+    }
+    o.autoTurn = !parser.isSet(QStringLiteral("no-auto-turn"));
+    o.wantsEmail = parser.isSet(QStringLiteral("wants-email"));
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().constFirst();
+        return std::nullopt;
+    }
+    return o;
+}
+
+int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1280, 900);
+    VintraCore core(&host);
+    core.createBrowsers();
+    core.setProgramFolder(QString());
+    core.attachBrowserHandlers();
+    core.readCaptionPrefix();
+    try {
+        NoControls none;
+        ApplyLanguageFile(LanguageFilePath(ProgramFolder, ReadLingo()), none);
+    } catch (...) {
+    }
+    core.WB->view()->resize(1280, 900);
+    host.show();
+    core.wb2->Navigate(QStringLiteral("about:blank"));
+    core.WBassist->Navigate(QStringLiteral("about:blank"));
+    QObject::connect(&core.state, &FormState::messageRequested, &core,
+                     [&err](const QString &text) { err << text << Qt::endl; });
+    core.capture().setCaptionScrolling(false);
+
+    const QString templatePath = QFileInfo(options.templatePath).absoluteFilePath();
+    out << "Template: " << templatePath << Qt::endl;
+    core.loadtemplate(templatePath);
+    if (!ActivePlugin) {
+        err << "Cannot load the template " << options.templatePath << Qt::endl;
+        return ExitTemplate;
+    }
+    if (!options.startUrl.isEmpty())
+        core.WB->Navigate(options.startUrl);
+    WaitForBrowser(*core.WB);
+    if (!core.WB->lastLoadSucceeded()) {
+        err << "Cannot reach the start page " << core.WB->LocationURL() << Qt::endl;
+        return ExitStartPage;
+    }
+    out << "Start page: " << core.WB->LocationURL() << Qt::endl;
+
+    core.state.setSpeedSeconds(options.delaySeconds);
+    core.state.setAutoTurn(options.autoTurn);
+    if (options.wantsEmail) {
+        int picture = 0;
+        core.extras().acSetWantsEmailExecute(true, picture);
+    }
+
+    bool stopAsked = false;
+    auto askStop = [&core, &stopAsked] {
+        if (!stopAsked && core.state.runBadge()) {
+            stopAsked = true;
+            core.capture().itiCaptureItemClick(); // as a click during the run: stop at the next page
+        }
+    };
+    QObject::connect(&core.capture(), &CaptureRun::pageTaken, &core,
+                     [&](int page, int linesRead, int rowsAdded, int rowsInGrid) {
+                         out << "page " << page << ": " << linesRead << " lines read, " << rowsAdded
+                             << " rows added, " << rowsInGrid << " rows in grid" << Qt::endl;
+                         if (options.maxPages > 0 && page >= options.maxPages)
+                             askStop();
+                     });
+
+    std::unique_ptr<QSocketNotifier> interrupts;
+    if (::pipe(interruptPipe) == 0) {
+        interrupts = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(interrupts.get(), &QSocketNotifier::activated, &core, [&] {
+            char byte;
+            [[maybe_unused]] const auto got = ::read(interruptPipe[0], &byte, 1);
+            err << "Stopping at the next page..." << Qt::endl;
+            askStop();
+        });
+        std::signal(SIGINT, onInterrupt);
+    }
+
+    core.capture().itiCaptureItemClick();
+    std::signal(SIGINT, SIG_DFL);
+    interrupts.reset();
+    for (int &fd : interruptPipe)
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    out << core.state.caption().mid(CaptionPrefix.size()).trimmed() << Qt::endl;
+
+    QString outFile = options.outFile;
+    if (outFile.isEmpty())
+        outFile = QDir::current().filePath(QStringLiteral("capture-%1.csv")
+                                               .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
+    if (core.lv->rowCount() == 0) {
+        out << "No rows captured; nothing written." << Qt::endl;
+        return ExitCompleted;
+    }
+    try {
+        if (outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            WorkbookWriter().SaveToXLS(*core.lv, outFile);
+        else
+            MySaveToCSV(*core.lv, outFile, QLatin1Char(','));
+    } catch (const std::exception &e) {
+        err << "Cannot write " << outFile << ": " << e.what() << Qt::endl;
+        return ExitOutput;
+    }
+    out << core.lv->rowCount() << " rows written to " << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
+    return ExitCompleted;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTextStream;
+
+// A capture without a window: the same engine with offscreen browsers and a
+// console front end, for scripted and scheduled captures.
+struct HeadlessOptions {
+    QString templatePath;
+    QString startUrl;   // empty: the template's start page
+    QString outFile;    // .xlsx: a workbook; anything else: CSV
+    int delaySeconds = 0;
+    bool autoTurn = true;
+    bool wantsEmail = false;
+    int maxPages = 0;   // 0: no limit
+};
+
+// Exit codes of a headless capture.
+enum HeadlessExit {
+    ExitCompleted = 0,
+    ExitUsage = 1,
+    ExitTemplate = 2,
+    ExitStartPage = 3,
+    ExitOutput = 4,
+};
+
+// True when the arguments ask for a headless capture or its help.
+bool WantsHeadless(const QStringList &arguments);
+// Reads "--capture TEMPLATE [--start URL] [--out FILE] [--delay S]
+// [--no-auto-turn] [--wants-email] [--max-pages N]"; nothing, with the
+// reason in *error, when they are wrong; *help is set for --help.
+std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &arguments, QString *error, bool *help);
+QString HeadlessHelpText();
+
+// Runs the capture and writes the grid; returns an exit code. Needs an
+// application object.
+int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err);
