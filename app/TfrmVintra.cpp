@@ -12,6 +12,7 @@
 #include "export/ExportError.h"
 #include "export/SaveCommand.h"
 #include "grid/GridModel.h"
+#include "pages/Bookmark.h"
 #include "plugins/TemplateActivation.h"
 
 #include <QAction>
@@ -107,6 +108,7 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
 
     opWeb->installEventFilter(this);
     opData->installEventFilter(this);
+    wireOnlineAndPages();
 }
 
 TfrmVintra::~TfrmVintra()
@@ -603,6 +605,7 @@ void TfrmVintra::FormCreate()
         }
     }
     c.Timer.start();
+    bookmark_->ReadFavoritePage();
 
     restoreToolbarLayouts();
     if (dpData->toolBarArea(tbUpdate) != Qt::TopToolBarArea || dpData->toolBarBreak(tbUpdate))
