@@ -564,8 +564,13 @@ void TfrmVintra::bindState()
 void TfrmVintra::FormCreate()
 {
     VintraCore &c = *core_;
+    c.setProgramFolder(options_.programFolder); // the browser-type request needs the maker's site
     c.createBrowsers();
     c.sendBrowserTypeRequest();
+    // The home page follows at once and would cancel the request before the
+    // engine sent it: let the site answer, but not hold up the start.
+    if (!WaitForBrowser(*c.WB, READYSTATE_COMPLETE, QDeadlineTimer(2000)))
+        c.WB->Stop();
     c.attachBrowserHandlers();
     // The assistant stays out of sight; the working browser hides behind WB.
     c.wb2->view()->setGeometry(573, 296, 300, 150);

@@ -9,8 +9,8 @@ UpdateDownloads::UpdateDownloads(VintraCore &core) : core_(core) {}
 
 void UpdateDownloads::navigateToDownload(const QString &address)
 {
-    const QUrl url = QUrl::fromUserInput(address);
-    if (!core_.WB || address.isEmpty() || !url.isValid())
+    // The browser would mend a malformed address into another one.
+    if (!core_.WB || address.isEmpty() || !QUrl(address).isValid())
         throw DownloadStartError("the browser cannot open this address");
     core_.WB->Navigate(address);
 }
