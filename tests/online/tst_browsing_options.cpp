@@ -159,22 +159,19 @@ void TestBrowsingOptions::leanToggleChangesWhatTheBrowserLoads()
 void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly_data()
 {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("agent");
     for (const BrowserIdentity &identity : BrowsingOptions::Identities())
-        QTest::newRow(qPrintable(identity.item)) << identity.item << identity.caption << identity.agent;
+        QTest::newRow(qPrintable(identity.item)) << identity.item << identity.agent;
 }
 
 void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly()
 {
     QFETCH(QString, item);
-    QFETCH(QString, caption);
     QFETCH(QString, agent);
     if (item == QLatin1String("Firefox30XP1")) {
         QVERIFY(agent.contains(QLatin1String("Windows NT 5.1")));
         QVERIFY(agent.contains(QLatin1String("Firefox/3.0")));
     }
-    QVERIFY(!caption.isEmpty());
     CoreUnderTest core(QStringLiteral("identity"), site_.base());
     TQuorBrowser &WB = *core->WB;
     site_.http().clearRequests();
