@@ -15,6 +15,7 @@
 #include "export/ExportError.h"
 #include "export/SaveCommand.h"
 #include "grid/GridModel.h"
+#include "pages/Bookmark.h"
 #include "plugins/TemplateActivation.h"
 
 #include <QAction>
@@ -116,6 +117,7 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
 
     opWeb->installEventFilter(this);
     opData->installEventFilter(this);
+    wireOnlineAndPages();
 }
 
 TfrmVintra::~TfrmVintra()
@@ -577,8 +579,13 @@ void TfrmVintra::bindState()
 void TfrmVintra::FormCreate()
 {
     VintraCore &c = *core_;
+    c.setProgramFolder(options_.programFolder); // the browser-type request needs the maker's site
     c.createBrowsers();
     c.sendBrowserTypeRequest();
+    // The home page follows at once and would cancel the request before the
+    // engine sent it: let the site answer, but not hold up the start.
+    if (!WaitForBrowser(*c.WB, READYSTATE_COMPLETE, QDeadlineTimer(2000)))
+        c.WB->Stop();
     c.attachBrowserHandlers();
     // The assistant stays out of sight; the working browser hides behind WB.
     c.wb2->view()->setGeometry(573, 296, 300, 150);
@@ -618,6 +625,7 @@ void TfrmVintra::FormCreate()
         }
     }
     c.Timer.start();
+    bookmark_->ReadFavoritePage();
 
     restoreToolbarLayouts();
     if (dpData->toolBarArea(tbUpdate) != Qt::TopToolBarArea || dpData->toolBarBreak(tbUpdate))

@@ -27,6 +27,7 @@ class SideBar;
 class TQuorBrowser;
 class VintraCore;
 class WaitBar;
+class Bookmark;
 
 // The main window. It owns the widgets and shows what the core's state
 // says; its handlers call into the subsystems.
@@ -146,4 +147,8 @@ private:
     SaveCommand *saveCommand_ = nullptr;
     QPixmap logo_;
     bool closing_ = false;
+
+    // Browsing options, quick list, bookmark, update checks, bug report.
+    void wireOnlineAndPages();
+    Bookmark *bookmark_ = nullptr;
 };

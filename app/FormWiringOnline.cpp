@@ -1,0 +1,103 @@
+// The window's side of the browsing options, the quick list, the bookmark,
+// the update checks, the downloads and the bug report: widgets and actions
+// connected to the classes that do the work.
+#include "TfrmVintra.h"
+
+#include "Pictures.h"
+#include "SideBar.h"
+#include "VintraCore.h"
+#include "browser/BrowsingOptions.h"
+#include "online/BugReport.h"
+#include "online/DownloadPrompt.h"
+#include "online/ProgramUpdateCheck.h"
+#include "online/UpdateDownloads.h"
+#include "online/UpdatePluginBlink.h"
+#include "pages/Bookmark.h"
+#include "pages/uQuorList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+void TfrmVintra::wireOnlineAndPages()
+{
+    VintraCore &c = *core_;
+    // The handlers' objects live as long as the window.
+    auto *keep = new QObject(this);
+    keep->setObjectName(QStringLiteral("onlineAndPages"));
+    auto options = std::make_shared<BrowsingOptions>(c);
+    auto update = std::make_shared<ProgramUpdateCheck>(c);
+    auto downloads = std::make_shared<UpdateDownloads>(c);
+    auto blink = std::make_shared<UpdatePluginBlink>(c);
+    auto bugReport = std::make_shared<BugReport>(c);
+
+    // Browsing options and identity.
+    for (QCheckBox *box : cgBrowserOptions)
+        connect(box, &QCheckBox::clicked, keep, [this, options] {
+            std::array<bool, BrowsingOptions::BoxCount> checked{};
+            for (int i = 0; i < BrowsingOptions::BoxCount; ++i)
+                checked[i] = cgBrowserOptions.at(i)->isChecked();
+            options->cgBrowserOptionsCheckBoxClick(checked);
+        });
+    connect(acShowBrowserImages, &QAction::triggered, keep,
+            [this, options] { options->acShowBrowserImagesExecute(*acShowBrowserImages); });
+    for (const BrowserIdentity &identity : BrowsingOptions::Identities())
+        if (auto *item = findChild<QAction *>(identity.item)) {
+            item->setToolTip(identity.agent);
+            connect(item, &QAction::triggered, keep, [options, item] { options->Chrome1Click(item->toolTip()); });
+        }
+
+    // The quick list window, hidden until asked for.
+    auto *frmQuorList = new TfrmQuorList(c, this);
+    if (auto *toggle = findChild<QAction *>(QStringLiteral("ShowHideQuorListWindowlet1")))
+        connect(toggle, &QAction::triggered, frmQuorList, [frmQuorList] { ShowHideQuorListWindowlet1Click(*frmQuorList); });
+
+    // The bookmark.
+    bookmark_ = new Bookmark(c, this);
+    bookmark_->setObjectName(QStringLiteral("bookmark"));
+    connect(bookmark_, &Bookmark::favoritePageChanged, mnPopFavoritePage,
+            [this](const QString &caption, const QString &hint) {
+                mnPopFavoritePage->setText(caption);
+                mnPopFavoritePage->setToolTip(hint);
+            });
+    if (auto *acBookmark = findChild<QAction *>(QStringLiteral("acBookmark")))
+        connect(acBookmark, &QAction::triggered, bookmark_, [this] {
+            try {
+                bookmark_->AdvToolBarButton1Click();
+            } catch (const BookmarkError &e) {
+                QMessageBox::critical(this, QApplication::applicationName(), QString::fromUtf8(e.what()));
+            }
+        });
+    connect(mnPopFavoritePage, &QAction::triggered, bookmark_, [this] { bookmark_->mnPopFavoritePageClick(); });
+
+    // Update check, downloads and the template button's caption.
+    if (auto *btnUpgrade = findChild<QToolButton *>(QStringLiteral("btnUpgrade")))
+        connect(btnUpgrade->defaultAction(), &QAction::triggered, keep, [update] { update->btnUpgradeClick(); });
+    connect(btnupdateprog, &QToolButton::clicked, keep, [downloads] { downloads->btnupdateprogClick(); });
+    connect(btnUpdateplugin, &QToolButton::clicked, keep, [downloads] { downloads->btnUpdatepluginClick(); });
+    connect(&c.Timer, &QTimer::timeout, keep, [blink] { blink->TimerTimer(); });
+    // The profile of the window's browsers (made later, by FormCreate).
+    new DownloadPrompt(
+        QWebEngineProfile::defaultProfile(),
+        [this](const QString &proposed) {
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Save the downloaded file"), proposed);
+        },
+        keep);
+
+    // Bug report and the web site.
+    connect(acBugReport, &QAction::triggered, keep, [bugReport] { bugReport->acBugReportExecute(); });
+    if (auto *glow = findChild<QToolButton *>(QStringLiteral("AdvGlowButton1")))
+        connect(glow->defaultAction(), &QAction::triggered, keep, [bugReport] { bugReport->acBugReportExecute(); });
+    connect(vpl, &SideBar::itemClicked, keep, [this, bugReport](const QString &name) {
+        if (name == QLatin1String("itiBug") || name == QLatin1String("itiEnquiries"))
+            bugReport->itiBugItemClick();
+        else if (name == QLatin1String("itiWebsite"))
+            bugReport->itiWebsiteItemClick(vpl->item(name)->toolTip());
+    });
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DownloadOptions.h"
+
+#include <QString>
+
+#include <array>
+
+class QAction;
+class VintraCore;
+
+// One entry of the "Pass off as new browser..." menu: the menu item's name,
+// its caption and the agent text it keeps in its hint.
+struct BrowserIdentity {
+    QString item;
+    QString caption;
+    QString agent;
+};
+
+// What the main browser WB may load and run, as the user switches it, and
+// the browser identity it shows the maker's browser-type page. WBassist and
+// wb2 keep their start-up options.
+class BrowsingOptions {
+public:
+    static constexpr int BoxCount = 5;
+
+    explicit BrowsingOptions(VintraCore &core);
+
+    // A click on any box of cgBrowserOptions: every box, 0 to 4, is applied
+    // to WB's current set with a call of its own, whichever was clicked.
+    void cgBrowserOptionsCheckBoxClick(const std::array<bool, BoxCount> &checked);
+
+    // Toggles between full and lean loading. The command's picture ("imageIndex",
+    // 26 while images load, 25 while they do not) is its state.
+    void acShowBrowserImagesExecute(QAction &command);
+
+    // An identity item was chosen: its hint becomes the agent text, sent to
+    // the browser-type page with that one request.
+    void Chrome1Click(const QString &hint);
+
+    static const std::array<BrowserIdentity, 5> &Identities();
+
+private:
+    VintraCore &core_;
+};

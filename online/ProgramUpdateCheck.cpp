@@ -1,0 +1,61 @@
+#include "ProgramUpdateCheck.h"
+
+#include "app/Globals.h"
+#include "app/InstallSettings.h"
+#include "app/VintraCore.h"
+#include "browser/HostBrowser.h"
+#include "browser/QuorBrowser.h"
+#include "plugins/IPlugins.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+ProgramUpdateCheck::ProgramUpdateCheck(VintraCore &core) : core_(core) {}
+
+QString ProgramUpdateCheck::QueryAddress(const QString &base, const QString &distrib)
+{
+    return base + distrib + QStringLiteral("progdate.php?prog=self");
+}
+
+QString ProgramUpdateCheck::DownloadAddress(const QString &base, const QString &distrib)
+{
+    QString address = base + distrib + QStringLiteral("vintrasetup.exe");
+    address.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return address;
+}
+
+QString ProgramUpdateCheck::LocalDateStamp()
+{
+    return DateStamp(FileDate(QCoreApplication::applicationFilePath()));
+}
+
+void ProgramUpdateCheck::btnUpgradeClick() { CheckForProgUpdates(); }
+
+void ProgramUpdateCheck::CheckForProgUpdates()
+{
+    const QString base = core_.makerSite();
+    const QString distrib = ReadDistrib();
+    const QString query = QueryAddress(base, distrib);
+    const QDeadlineTimer deadline(5000);
+    core_.state.setUpdateProgHint(DownloadAddress(base, distrib));
+
+    TQuorBrowser &wb2 = *core_.wb2;
+    wb2.Navigate(query);
+    WaitForBrowser(wb2, READYSTATE_COMPLETE, deadline);
+    // No body yet (the site never answered) reads as an empty answer.
+    const QString remote = EvaluateToText(wb2, QStringLiteral("document.body ? document.body.innerHTML : ''"));
+    const QString local = LocalDateStamp();
+
+    if (RemoteDateIsNewer(local, remote)) {
+        core_.state.showMessage(QStringLiteral("\nUPGRADE WARNING\nThis software has been updated.\n"
+                                               "Please download the newer file at your earliest\n"
+                                               "convenience from: ")
+                                + base
+                                + QStringLiteral("...\n\nOr click on the button on my left...\n\n") + local
+                                + QStringLiteral(" f-w ") + remote);
+        core_.state.setUpdateProgVisible(true);
+    } else {
+        core_.state.setCaption(CaptionPrefix + QStringLiteral(" - No online upgrades detected..."));
+        core_.state.showMessage(QStringLiteral("Your software is up to date!"));
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+class VintraCore;
+
+// The side bar's download buttons: the newer program and the newer template
+// are handed to the main browser, whose download request asks the user where
+// to save the file. Nothing downloaded is opened or loaded by the program.
+class UpdateDownloads {
+public:
+    explicit UpdateDownloads(VintraCore &core);
+
+    // "Upgrade software?": the address in btnupdateprog's hint.
+    void btnupdateprogClick();
+    // "Update this plugin?": the address in btnUpdateplugin's hint; stops
+    // the caption's alternation.
+    void btnUpdatepluginClick();
+
+private:
+    // Throws when the browser cannot take the address.
+    void navigateToDownload(const QString &address);
+
+    VintraCore &core_;
+};
+
+class DownloadStartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

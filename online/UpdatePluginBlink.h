@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class VintraCore;
+
+// The ticks of the window's Timer: while it runs, the caption of
+// btnUpdateplugin alternates between "Update this plugin?" and the file stem
+// of the template it offers. The first tick after start-up only stops the
+// timer, so a template loaded before it does not make the caption alternate.
+class UpdatePluginBlink {
+public:
+    explicit UpdatePluginBlink(VintraCore &core);
+
+    void TimerTimer();
+    bool firstTickDone() const { return firstTickDone_; }
+
+    static const QString Caption; // "Update this plugin?"
+    // What follows the last "/" of the address, up to its first ".".
+    static QString FileStem(const QString &address);
+
+private:
+    VintraCore &core_;
+    bool firstTickDone_ = false;
+};

@@ -1,0 +1,68 @@
+#include "Bookmark.h"
+
+#include "app/VintraCore.h"
+#include "browser/HostBrowser.h"
+#include "browser/QuorBrowser.h"
+
+#include <QSettings>
+
+namespace {
+QSettings bookmarkSettings() { return QSettings(QStringLiteral("Quorware"), QStringLiteral("VintraMain")); }
+const QString MyPage = QStringLiteral("My Page");
+const QString MyURL = QStringLiteral("My URL");
+}
+
+Bookmark::Bookmark(VintraCore &core, QObject *parent) : QObject(parent), core_(core) {}
+
+void Bookmark::AdvToolBarButton1Click()
+{
+    TQuorBrowser *WB = core_.WB;
+    if (!WB || !WB->hasDocument())
+        throw BookmarkError("The browser shows no document to bookmark.");
+    bool ok = false;
+    const QString title = EvaluateToText(*WB, QStringLiteral("document.title"), &ok);
+    if (!ok)
+        throw BookmarkError("The page's title cannot be read.");
+    const QString address = WB->LocationURL();
+
+    {
+        QSettings settings = bookmarkSettings();
+        // Not writable: the entry and the message are still updated.
+        if (settings.isWritable()) {
+            settings.setValue(MyPage, title);
+            settings.setValue(MyURL, address);
+        }
+    }
+    setHint(address);
+    setCaption(title);
+    core_.state.showMessage(QStringLiteral("QuorBookMark Saved\n") + title + QLatin1Char('\n') + address);
+}
+
+void Bookmark::ReadFavoritePage()
+{
+    try {
+        QSettings settings = bookmarkSettings();
+        setCaption(settings.value(MyPage).toString());
+        setHint(settings.value(MyURL).toString());
+    } catch (...) {
+        // What was read before the failure stays.
+    }
+}
+
+void Bookmark::mnPopFavoritePageClick()
+{
+    if (!hint_.isEmpty() && core_.WB)
+        core_.WB->Navigate(hint_);
+}
+
+void Bookmark::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    emit favoritePageChanged(caption_, hint_);
+}
+
+void Bookmark::setHint(const QString &hint)
+{
+    hint_ = hint;
+    emit favoritePageChanged(caption_, hint_);
+}

@@ -1,0 +1,90 @@
+#include "uQuorList.h"
+
+#include "QuorIndexFile.h"
+#include "app/VintraCore.h"
+#include "browser/QuorBrowser.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+const QString TfrmQuorList::Placeholder = QStringLiteral("No file named QUOR.QIDX found in current Vintra folder!");
+
+TfrmQuorList::TfrmQuorList(VintraCore &core, QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint),
+      core_(core)
+{
+    setObjectName(QStringLiteral("frmQuorList"));
+    setWindowTitle(QStringLiteral("QuorClickList"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(484, 316);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    LB = new QListWidget(this);
+    LB->setObjectName(QStringLiteral("LB"));
+    LB->setSelectionMode(QAbstractItemView::SingleSelection);
+    LB->addItem(Placeholder);
+    LB->viewport()->installEventFilter(this);
+    layout->addWidget(LB);
+}
+
+void TfrmQuorList::FormActivate()
+{
+    const std::optional<QStringList> lines = ReadQuorIndex(QuorIndexPath());
+    if (!lines)
+        return;
+    LB->clear();
+    LB->addItems(*lines);
+}
+
+void TfrmQuorList::LBDblClick()
+{
+    try {
+        const QList<QListWidgetItem *> selected = LB->selectedItems();
+        if (selected.isEmpty() || !core_.WB)
+            throw std::runtime_error("no line selected");
+        core_.WB->Navigate(selected.constFirst()->text());
+    } catch (...) {
+        core_.state.showMessage(QStringLiteral("Cannot reach this page!"));
+    }
+}
+
+bool TfrmQuorList::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+bool TfrmQuorList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Anywhere in the list, as a list box's double-click; the press before
+    // it has already selected the line under the pointer.
+    if (watched == LB->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        LBDblClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmQuorList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // Centred on the desktop the first time it is shown.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void ShowHideQuorListWindowlet1Click(TfrmQuorList &frmQuorList)
+{
+    frmQuorList.setVisible(frmQuorList.isHidden());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QListWidget;
+class VintraCore;
+
+// frmQuorList, "QuorClickList": a small tool window listing the addresses
+// of QUOR.QIDX; a double-click sends the main browser to one of them.
+class TfrmQuorList : public QWidget {
+    Q_OBJECT
+public:
+    // owner: the main window (the list stays above it and goes with it).
+    explicit TfrmQuorList(VintraCore &core, QWidget *owner = nullptr);
+
+    static const QString Placeholder;
+
+    // Each activation reads the file again; a missing or unreadable file
+    // leaves the list as it was.
+    void FormActivate();
+    // Sends WB to the selected line.
+    void LBDblClick();
+
+    QListWidget *LB = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    VintraCore &core_;
+    bool placed_ = false;
+};
+
+// The main window's "Show/Hide QuorList Windowlet": shows the window when it
+// is hidden, hides it when it is shown.
+void ShowHideQuorListWindowlet1Click(TfrmQuorList &frmQuorList);

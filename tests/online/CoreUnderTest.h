@@ -1,0 +1,60 @@
+#pragma once
+
+// The program without its window, as the online and page tests drive it: the
+// three browsers on a hidden host, their handlers attached, and a program
+// folder of its own whose index.ini names the maker's site.
+
+#include "app/Globals.h"
+#include "app/VintraCore.h"
+#include "browser/EventWait.h"
+#include "browser/HostBrowser.h"
+#include "browser/QuorBrowser.h"
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <memory>
+
+class CoreUnderTest {
+public:
+    // makerSite: the base written to index.ini; iniLines: more lines of its
+    // [Application] section.
+    CoreUnderTest(const QString &name, const QString &makerSite, const QByteArray &iniLines = {})
+    {
+        folder = TestEnvironment::freshFolder(name) + QLatin1Char('/');
+        QFile ini(folder + QStringLiteral("index.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Application]\nMakerSite=" + makerSite.toUtf8() + "\n" + iniLines);
+        ini.close();
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(800, 600);
+        core = std::make_unique<VintraCore>(&host);
+        core->setProgramFolder(folder);
+        core->createBrowsers();
+        core->attachBrowserHandlers();
+        host.show();
+    }
+    ~CoreUnderTest() { core.reset(); }
+
+    VintraCore &operator*() { return *core; }
+    VintraCore *operator->() { return core.get(); }
+
+    QWidget host;
+    std::unique_ptr<VintraCore> core;
+    QString folder;
+};
+
+// Navigates and waits for the page to complete.
+inline bool Open(TQuorBrowser &browser, const QString &url, int timeoutMs = 10000)
+{
+    browser.Navigate(url);
+    return WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(timeoutMs));
+}
+
+inline QString BodyText(TQuorBrowser &browser)
+{
+    return EvaluateToText(browser, QStringLiteral("document.body ? document.body.innerText : ''"));
+}

@@ -1,0 +1,130 @@
+// The prepared bug-report e-mail as the desktop receives it, and the link to
+// the maker's web site.
+#include "CoreUnderTest.h"
+#include "MakerSiteServer.h"
+
+#include "online/BugReport.h"
+#include "plugins/ActivePlugin.h"
+
+#include <QDesktopServices>
+#include <QUrlQuery>
+#include <QtTest>
+
+// Stands in for the desktop's mail program.
+class MailCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+namespace {
+QString expectedBody(const QString &templateName, const QString &applicationName)
+{
+    return QStringLiteral("Extraction with ") + templateName
+           + QStringLiteral(" doesn't seem to be working. \n\nApplication name and version is ") + applicationName
+           + QStringLiteral("1.4. Please fix it!\n\nGive details (and specific web pages if applicable).\n\n"
+                            "Don't forget to leave your full name...");
+}
+}
+
+class TestBugReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void withoutTemplateSaysSo();
+    void namesWithDelimitersKeepTheBodyWhole_data();
+    void namesWithDelimitersKeepTheBodyWhole();
+    void websiteLoadsBehindTheGridPage();
+
+private:
+    MakerSiteServer site_;
+    MailCatcher mail_;
+};
+
+void TestBugReport::initTestCase()
+{
+    TestEnvironment::quietEngineMessages();
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
+    site_.http().page("/", "<html><body>the maker's site</body></html>");
+    site_.start();
+}
+
+void TestBugReport::cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+
+void TestBugReport::init()
+{
+    mail_.opened.clear();
+    ActivePlugin.reset();
+    CaptionPrefix = QStringLiteral("Vintra - ");
+}
+
+void TestBugReport::cleanup() { ActivePlugin.reset(); }
+
+void TestBugReport::withoutTemplateSaysSo()
+{
+    CoreUnderTest core(QStringLiteral("no-template"), site_.base());
+    BugReport(*core).acBugReportExecute();
+    QCOMPARE(core->state.messages(), QStringList{QStringLiteral("No plug-in has been loaded.")});
+    QVERIFY(mail_.opened.isEmpty());
+}
+
+void TestBugReport::namesWithDelimitersKeepTheBodyWhole_data()
+{
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("applicationName");
+    QTest::newRow("plain names") << QStringLiteral(VINTRA_BIN_DIR "/templates/DemoDirectory.qtp")
+                                 << QStringLiteral("Demo Directory") << QStringLiteral("Vintra - ");
+    QTest::newRow("template name with & # %") << QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp")
+                                               << QStringLiteral("Q&A #1 100% sure") << QStringLiteral("Vintra - ");
+    QTest::newRow("application name with & # % +") << QStringLiteral(VINTRA_BIN_DIR "/templates/DemoDirectory.qtp")
+                                                   << QStringLiteral("Demo Directory")
+                                                   << QStringLiteral("R&D #2 50%+ Harvester: ");
+}
+
+void TestBugReport::namesWithDelimitersKeepTheBodyWhole()
+{
+    QFETCH(QString, templateFile);
+    QFETCH(QString, templateName);
+    QFETCH(QString, applicationName);
+    CoreUnderTest core(QStringLiteral("mail"), site_.base());
+    ActivePlugin = std::make_unique<TPlugin>(templateFile);
+    CaptionPrefix = applicationName;
+
+    BugReport report(*core);
+    report.acBugReportExecute();
+    report.itiBugItemClick();
+
+    QCOMPARE(mail_.opened.size(), 2);
+    QCOMPARE(mail_.opened.at(0), mail_.opened.at(1));
+    const QUrl &address = mail_.opened.first();
+    QCOMPARE(address.scheme(), QStringLiteral("mailto"));
+    QCOMPARE(address.path(), BugReport::SupportAddress);
+    QVERIFY(!address.hasFragment());
+    const QUrlQuery query(address);
+    QCOMPARE(query.queryItems().size(), 2);
+    QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+             QStringLiteral("Your Vintra PlugIn doesn't work!"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+             expectedBody(templateName, applicationName));
+    QVERIFY(core->state.messages().isEmpty());
+}
+
+void TestBugReport::websiteLoadsBehindTheGridPage()
+{
+    CoreUnderTest core(QStringLiteral("website"), site_.base());
+    core->state.showPage(FormState::DataPage);
+    BugReport(*core).itiWebsiteItemClick(site_.base());
+    QVERIFY(WaitForBrowser(*core->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(BodyText(*core->WB), QStringLiteral("the maker's site"));
+    QCOMPARE(site_.http().countRequests("/"), 1);
+    QCOMPARE(core->state.page(), int(FormState::DataPage));
+}
+
+QTEST_MAIN(TestBugReport)
+#include "tst_bug_report.moc"

@@ -1,0 +1,270 @@
+// The main window's controls reach the browsing options, the quick list, the
+// bookmark, the update timer and the bug report.
+#include "MakerSiteServer.h"
+#include "TestEnvironment.h"
+
+#include "app/Pictures.h"
+#include "app/SideBar.h"
+#include "app/TfrmVintra.h"
+#include "app/VintraCore.h"
+#include "browser/BrowsingOptions.h"
+#include "browser/EventWait.h"
+#include "browser/QuorBrowser.h"
+#include "online/DownloadPrompt.h"
+#include "pages/uQuorList.h"
+#include "plugins/ActivePlugin.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+class MailCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+namespace {
+const QString DefaultAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 11.0; Windows NT 6.0)");
+
+std::unique_ptr<TfrmVintra> startWindow(const QString &name, const QString &makerSite)
+{
+    const QString folder = TestEnvironment::freshFolder(name) + QLatin1Char('/');
+    QFile ini(folder + "index.ini");
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[Application]\nMakerSite=" + makerSite.toUtf8() + "\n");
+    ini.close();
+    TfrmVintra::Options options;
+    options.programFolder = folder;
+    auto window = std::make_unique<TfrmVintra>(options);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->FormCreate();
+    window->show();
+    return window;
+}
+
+// The agent of the latest request for path, or empty.
+QString agentOf(TestHttpServer &http, const std::string &path)
+{
+    std::string agent;
+    for (const auto &request : http.requests())
+        if (request.path == path)
+            agent = request.header("User-Agent");
+    return QString::fromStdString(agent);
+}
+}
+
+class TestOnlineWiring : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { ActivePlugin.reset(); }
+    void startUpSendsTheDefaultAgent();
+    void slowMakersSiteDoesNotHoldUpStartUp();
+    void quickListWindowHiddenThenToggled();
+    void optionControlsChangeTheMainBrowser();
+    void identityItemsSendTheirAgents();
+    void bookmarkEntryAtStartUp_data();
+    void bookmarkEntryAtStartUp();
+    void firstTickStopsTheTimer();
+    void bugReportEntriesComposeTheSameMail();
+    void websiteItemLoadsBehindTheGridPage();
+
+private:
+    MakerSiteServer site_;
+    MailCatcher mail_;
+};
+
+void TestOnlineWiring::initTestCase()
+{
+    TestEnvironment::quietEngineMessages();
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
+    site_.http().page("/", "<html><body>the maker's site</body></html>");
+    site_.http().page("/kept", "<html><head><title>Kept page</title></head><body>kept</body></html>");
+    site_.start();
+}
+
+void TestOnlineWiring::init()
+{
+    site_.http().clearRequests();
+    mail_.opened.clear();
+    QSettings(QStringLiteral("Quorware"), QStringLiteral("VintraMain")).clear();
+}
+
+void TestOnlineWiring::startUpSendsTheDefaultAgent()
+{
+    auto window = startWindow(QStringLiteral("agent"), site_.base());
+    QTRY_COMPARE_WITH_TIMEOUT(agentOf(site_.http(), "/browsertype.php"), DefaultAgent, 10000);
+    QCOMPARE(site_.http().countRequests("/browsertype.php"), 1);
+}
+
+void TestOnlineWiring::slowMakersSiteDoesNotHoldUpStartUp()
+{
+    TestHttpServer slow;
+    std::atomic<int> asked{0};
+    std::atomic<bool> release{false};
+    slow.get("/browsertype.php", [&](const httplib::Request &, httplib::Response &res) {
+        ++asked;
+        for (int waited = 0; waited < 15000 && !release; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        res.set_content("late", "text/html");
+    });
+    slow.start();
+    QElapsedTimer clock;
+    clock.start();
+    auto window = startWindow(QStringLiteral("slow-site"), slow.base() + "/");
+    QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(asked.load(), 1);
+    // The home page is shown all the same.
+    TQuorBrowser &WB = *window->core().WB;
+    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QVERIFY2(QUrl(WB.LocationURL()).isLocalFile(), qPrintable(WB.LocationURL()));
+    release = true;
+}
+
+void TestOnlineWiring::quickListWindowHiddenThenToggled()
+{
+    auto window = startWindow(QStringLiteral("quicklist"), site_.base());
+    auto *frmQuorList = window->findChild<TfrmQuorList *>(QStringLiteral("frmQuorList"));
+    QVERIFY(frmQuorList);
+    QVERIFY(frmQuorList->isHidden());
+    QVERIFY(frmQuorList->isWindow());
+    QCOMPARE(frmQuorList->windowTitle(), QStringLiteral("QuorClickList"));
+    QCOMPARE(frmQuorList->LB->item(0)->text(), TfrmQuorList::Placeholder);
+    auto *toggle = window->findChild<QAction *>(QStringLiteral("ShowHideQuorListWindowlet1"));
+    QVERIFY(toggle);
+    toggle->trigger();
+    QVERIFY(frmQuorList->isVisible());
+    toggle->trigger();
+    QVERIFY(frmQuorList->isHidden());
+    // Downloads of the window's browsers go through the prompt.
+    QCOMPARE(window->core().WB->page()->profile(), QWebEngineProfile::defaultProfile());
+    QVERIFY(window->findChild<DownloadPrompt *>());
+}
+
+void TestOnlineWiring::optionControlsChangeTheMainBrowser()
+{
+    auto window = startWindow(QStringLiteral("options"), site_.base());
+    TQuorBrowser &WB = *window->core().WB;
+    QCOMPARE(window->cgBrowserOptions.size(), 5);
+    const int before = WB.optionApplications();
+    window->cgBrowserOptions.at(0)->click();
+    QCOMPARE(WB.DownloadOptionValue(), 0x40000090);
+    QCOMPARE(WB.optionApplications() - before, 5);
+
+    window->cgBrowserOptions.at(0)->click();
+    QCOMPARE(WB.DownloadOptionValue(), 0x40000080);
+    window->acShowBrowserImages->trigger();
+    QCOMPARE(window->acShowBrowserImages->property("imageIndex").toInt(), int(Pictures::ImagesOff));
+    QCOMPARE(WB.DownloadOptions().bits(), 0x10078u);
+    window->acShowBrowserImages->trigger();
+    QCOMPARE(window->acShowBrowserImages->property("imageIndex").toInt(), int(Pictures::ImagesOn));
+    QCOMPARE(WB.DownloadOptions().bits(), 0x10007u);
+}
+
+void TestOnlineWiring::identityItemsSendTheirAgents()
+{
+    auto window = startWindow(QStringLiteral("identities"), site_.base());
+    TQuorBrowser &WB = *window->core().WB;
+    WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000));
+    for (const BrowserIdentity &identity : BrowsingOptions::Identities()) {
+        auto *item = window->findChild<QAction *>(identity.item);
+        QVERIFY(item);
+        QCOMPARE(item->text(), identity.caption);
+        QCOMPARE(item->toolTip(), identity.agent);
+    }
+    site_.http().clearRequests();
+    window->findChild<QAction *>(QStringLiteral("KonquerorLinux1"))->trigger();
+    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(agentOf(site_.http(), "/browsertype.php"), BrowsingOptions::Identities().at(2).agent);
+    QCOMPARE(window->core().BrowserAgent, BrowsingOptions::Identities().at(2).agent);
+}
+
+void TestOnlineWiring::bookmarkEntryAtStartUp_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("first run") << false;
+    QTest::newRow("bookmark stored earlier") << true;
+}
+
+void TestOnlineWiring::bookmarkEntryAtStartUp()
+{
+    QFETCH(bool, stored);
+    if (stored) {
+        QSettings settings(QStringLiteral("Quorware"), QStringLiteral("VintraMain"));
+        settings.setValue(QStringLiteral("My Page"), QStringLiteral("Kept page"));
+        settings.setValue(QStringLiteral("My URL"), site_.base() + "kept");
+    }
+    auto window = startWindow(QStringLiteral("bookmark"), site_.base());
+    TQuorBrowser &WB = *window->core().WB;
+    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    const QString before = WB.LocationURL();
+    QCOMPARE(window->mnPopFavoritePage->text(), stored ? QStringLiteral("Kept page") : QString());
+
+    window->mnPopFavoritePage->trigger();
+    if (stored) {
+        QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+        QCOMPARE(WB.LocationURL(), site_.base() + "kept");
+    } else {
+        WaitUntil([] { return false; }, QDeadlineTimer(300));
+        QCOMPARE(WB.LocationURL(), before);
+    }
+    QCOMPARE(site_.http().countRequests("/kept"), stored ? 1 : 0);
+}
+
+void TestOnlineWiring::firstTickStopsTheTimer()
+{
+    auto window = startWindow(QStringLiteral("timer"), site_.base());
+    QVERIFY(window->core().Timer.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->core().Timer.isActive(), 5000);
+    QCOMPARE(window->btnUpdateplugin->text(), QStringLiteral("Update this plugin?"));
+}
+
+void TestOnlineWiring::bugReportEntriesComposeTheSameMail()
+{
+    auto window = startWindow(QStringLiteral("bug"), site_.base());
+    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    window->vpl->item(QStringLiteral("itiBug"))->click();
+    window->vpl->item(QStringLiteral("itiEnquiries"))->click();
+    window->findChild<QToolButton *>(QStringLiteral("AdvGlowButton1"))->click();
+    window->acBugReport->trigger();
+    QCOMPARE(mail_.opened.size(), 4);
+    for (const QUrl &url : mail_.opened)
+        QCOMPARE(url, mail_.opened.first());
+    QVERIFY(QUrlQuery(mail_.opened.first()).queryItemValue("body", QUrl::FullyDecoded).contains("Q&A #1 100% sure"));
+}
+
+void TestOnlineWiring::websiteItemLoadsBehindTheGridPage()
+{
+    auto window = startWindow(QStringLiteral("website"), site_.base());
+    TQuorBrowser &WB = *window->core().WB;
+    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(window->vpl->item(QStringLiteral("itiWebsite"))->toolTip(), site_.base());
+    window->pg->setCurrentIndex(1);
+    site_.http().clearRequests();
+    window->vpl->item(QStringLiteral("itiWebsite"))->click();
+    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(site_.http().countRequests("/"), 1);
+    QCOMPARE(WB.LocationURL(), site_.base());
+    QCOMPARE(window->pg->currentIndex(), 1);
+}
+
+QTEST_MAIN(TestOnlineWiring)
+#include "tst_online_wiring.moc"
