@@ -43,6 +43,12 @@ TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfi
 
     connect(page_, &QWebEnginePage::loadStarted, this, &TQuorBrowser::onLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &TQuorBrowser::onLoadFinished);
+    // A blank page replacing a load under way is neither offered nor started:
+    // only its address and a finish tell that it arrived.
+    connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (awaitingStart_ && url == awaitedUrl_)
+            awaitingStart_ = false;
+    });
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
         if (OnProgressChange)
             OnProgressChange(*this, progress, 100);
@@ -216,6 +222,8 @@ void TQuorBrowser::onLoadStarted()
 void TQuorBrowser::onLoadFinished(bool ok)
 {
     lastLoadOk_ = ok;
+    if (awaitingStart_ && page_ && page_->url() == awaitedUrl_)
+        awaitingStart_ = false; // arrived without being offered or started
     loadsUnderway_ = qMax(0, loadsUnderway_ - 1);
     if (!awaitingStart_ && loadsUnderway_ == 0)
         setReadyState(READYSTATE_COMPLETE);

@@ -26,6 +26,7 @@ private slots:
     void pageStartedNavigationsReachTheHandler();
     void waitIsTiedToTheNewNavigation();
     void interactiveComesBeforeComplete();
+    void blankPageReplacesAPageStillLoading();
     void deadlineWaitEndsOnAPageThatNeverCompletes();
     void silentBrowserDoesNotStallOnDialogs();
     void templatesReadTheDocument();
@@ -199,6 +200,20 @@ void TestBrowser::interactiveComesBeforeComplete()
     QCOMPARE(browser.ReadyState(), int(READYSTATE_INTERACTIVE)); // the image is still held
     QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(states, (QList<int>{READYSTATE_LOADING, READYSTATE_INTERACTIVE, READYSTATE_COMPLETE}));
+}
+
+void TestBrowser::blankPageReplacesAPageStillLoading()
+{
+    TQuorBrowser browser(QStringLiteral("b"));
+    browser.SetDownloadOptions({DLCTL_DLIMAGES, DLCTL_SILENT});
+    for (const char *path : {"/slow-image", "/slow"}) {
+        browser.Navigate(server_.url(QString::fromLatin1(path)).toString());
+        WaitUntil([] { return false; }, QDeadlineTimer(300)); // under way, not finished
+        QVERIFY(browser.ReadyState() < READYSTATE_COMPLETE);
+        browser.Navigate(QStringLiteral("about:blank"));
+        QVERIFY2(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)), path);
+        QCOMPARE(browser.LocationURL(), QStringLiteral("about:blank"));
+    }
 }
 
 void TestBrowser::deadlineWaitEndsOnAPageThatNeverCompletes()
