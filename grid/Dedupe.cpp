@@ -1,6 +1,7 @@
 #include "Dedupe.h"
 
 #include "GridModel.h"
+#include "RowArena.h"
 #include "RowRecord.h"
 #include "TextHash.h"
 
@@ -66,6 +67,8 @@ struct DupeIndex::Table {
         std::size_t capacity = 16;
         while (capacity * 3 < rows * 4)
             capacity *= 2;
+        cells.reserve(capacity);
+        adviseHugePages(cells.data(), capacity * sizeof(Slot)); // before first touch
         cells.resize(capacity);
         mask = capacity - 1;
     }
@@ -96,33 +99,60 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(gri
     for (int column : keyColumns_)
         tables_.emplace_back(column, static_cast<std::size_t>(grid.rowCount()));
 
-    std::vector<QByteArrayView> fields(lastKey + 1);
-    grid.rowSequence().forEach([&](int position, const RowRecord *row) {
-        splitFields(*row, lastKey, fields.data());
-        const QByteArrayView caption = fields[0];
-        const std::uint64_t captionHash = TextHash::bytes(caption.data(), caption.size());
-        bool matched = false;
-        for (Table &table : tables_) {
-            const int column = table.column;
-            if (!row->hasField(column))
-                continue; // a row without the column has no value there
-            const QByteArrayView value = fields[column];
-            if (value == kEmptyMarker)
-                continue;
-            const std::uint64_t hash =
-                TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
-            Table::Slot &slot = table.find(hash, caption, value, column);
-            if (slot.row) {
-                matched = true; // held by a row above this one
-            } else {
-                slot.row = row;
-                slot.firstRow = static_cast<std::uint32_t>(position);
-                slot.tag = static_cast<std::uint32_t>(hash >> 32);
+    // Rows go through in batches: first their hashes are made and the table
+    // cells they will probe are fetched ahead, then the batch is looked up
+    // in order. The order is what matters for "the row above"; the fetching
+    // ahead only hides memory waits.
+    constexpr std::size_t kBatch = 32;
+    const std::vector<RowRecord *> rows = grid.rowSequence().toVector();
+    const std::size_t keys = tables_.size();
+    std::vector<QByteArrayView> fields(kBatch * (lastKey + 1));
+    std::vector<std::uint64_t> hashes(kBatch * keys);
+    std::vector<char> present(kBatch * keys);
+    for (std::size_t base = 0; base < rows.size(); base += kBatch) {
+        const std::size_t count = std::min(kBatch, rows.size() - base);
+        for (std::size_t k = 0; k < count && base + kBatch + k < rows.size(); ++k)
+            __builtin_prefetch(rows[base + kBatch + k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const RowRecord &row = *rows[base + k];
+            QByteArrayView *f = &fields[k * (lastKey + 1)];
+            splitFields(row, lastKey, f);
+            const std::uint64_t captionHash = TextHash::bytes(f[0].data(), f[0].size());
+            for (std::size_t t = 0; t < keys; ++t) {
+                const int column = tables_[t].column;
+                // A row without the column, or with the marker, has no value there.
+                const bool has = row.hasField(column) && f[column] != kEmptyMarker;
+                present[k * keys + t] = has;
+                if (!has)
+                    continue;
+                const std::uint64_t hash =
+                    TextHash::combine(captionHash, TextHash::bytes(f[column].data(), f[column].size()));
+                hashes[k * keys + t] = hash;
+                __builtin_prefetch(&tables_[t].cells[hash & tables_[t].mask]);
             }
         }
-        if (matched)
-            matchedAbove_.push_back(position);
-    });
+        for (std::size_t k = 0; k < count; ++k) {
+            const int position = static_cast<int>(base + k);
+            const QByteArrayView *f = &fields[k * (lastKey + 1)];
+            bool matched = false;
+            for (std::size_t t = 0; t < keys; ++t) {
+                if (!present[k * keys + t])
+                    continue;
+                Table &table = tables_[t];
+                const std::uint64_t hash = hashes[k * keys + t];
+                Table::Slot &slot = table.find(hash, f[0], f[table.column], table.column);
+                if (slot.row) {
+                    matched = true; // held by a row above this one
+                } else {
+                    slot.row = rows[base + k];
+                    slot.firstRow = static_cast<std::uint32_t>(position);
+                    slot.tag = static_cast<std::uint32_t>(hash >> 32);
+                }
+            }
+            if (matched)
+                matchedAbove_.push_back(position);
+        }
+    }
 }
 
 DupeIndex::~DupeIndex() = default;

@@ -1,5 +1,6 @@
 #include "FlatLineIndex.h"
 
+#include "RowArena.h"
 #include "RowRecord.h"
 
 #include <QByteArray>
@@ -16,6 +17,8 @@ void FlatLineIndex::grow()
     std::vector<Slot> old;
     old.swap(slots_);
     const std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
+    slots_.reserve(capacity);
+    adviseHugePages(slots_.data(), capacity * sizeof(Slot)); // before first touch
     slots_.assign(capacity, Slot{0, nullptr});
     mask_ = capacity - 1;
     for (const Slot &s : old)

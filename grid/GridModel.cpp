@@ -3,7 +3,6 @@
 #include "GridError.h"
 
 #include <QCollatorSortKey>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <unordered_map>
@@ -29,10 +28,7 @@ GridModel::GridModel(const QLocale &locale, QObject *parent)
     columns_.append(Column{QStringLiteral("Ready to Start"), 100, Qt::AlignLeft});
 }
 
-GridModel::~GridModel()
-{
-    releaseRows(rows_.toVector());
-}
+GridModel::~GridModel() = default;
 
 // ---- columns
 
@@ -130,29 +126,18 @@ bool GridModel::FlatLineIsAlreadyInGrid(const QString &line) const
     return index_.contains(FlatText::canonicalLine(line));
 }
 
-int GridModel::compareText(QStringView a, QByteArrayView b) const
-{
-    // Decoded into a reused buffer: the comparison runs some twenty times
-    // per added row and should not allocate.
-    if (scratchB_.size() < b.size())
-        scratchB_.resize(b.size());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QChar *end = decoder.appendToBuffer(scratchB_.data(), b);
-    return collator_.compare(a, QStringView(scratchB_.constData(), end - scratchB_.constData()));
-}
-
 int GridModel::addRow(const QStringList &items)
 {
     if (!sortedByCaption_)
         sortRows(0, Qt::AscendingOrder);
-    RowRecord::Ptr row = RowRecord::create(items);
+    const int fields = RowRecord::encode(items, encoded_);
     const QString caption = items.value(0);
-    const int position = rows_.upperBound(
-        [&](const RowRecord *r) { return compareText(caption, r->field(0)) < 0; });
+    const int position = rows_.upperBoundByCaption(
+        [&](QStringView rowCaption) { return collator_.compare(caption, rowCaption) < 0; });
     beginInsertRows(QModelIndex(), position, position);
-    rows_.insert(position, row.get());
-    index_.insert(row.get());
-    row.release();
+    RowRecord *row = arena_.make(encoded_, fields);
+    rows_.insert(position, row);
+    index_.insert(row);
     endInsertRows();
     return position;
 }
@@ -228,9 +213,9 @@ void GridModel::sortRows(int column, Qt::SortOrder order)
 void GridModel::clear()
 {
     beginResetModel();
-    releaseRows(rows_.toVector());
     rows_.clear();
     index_.clear();
+    arena_.clear();
     sortedByCaption_ = true;
     endResetModel();
 }
@@ -288,23 +273,29 @@ void GridModel::removeSortedPositions(const std::vector<int> &ascending)
     }
 }
 
-void GridModel::releaseRows(const std::vector<RowRecord *> &rows)
-{
-    for (RowRecord *row : rows)
-        RowRecord::Deleter()(row);
-}
-
 void GridModel::forgetRows(const std::vector<RowRecord *> &removed)
 {
     // Past a point, building the index anew beats taking rows out one by one.
-    if (removed.size() > static_cast<std::size_t>(rows_.size())) {
-        index_.clear();
-        rows_.forEach([this](int, const RowRecord *row) { index_.insert(row); });
-    } else {
+    const bool rebuild = removed.size() > static_cast<std::size_t>(rows_.size());
+    if (!rebuild)
         for (const RowRecord *row : removed)
             index_.remove(row);
+    for (const RowRecord *row : removed)
+        arena_.release(row);
+    if (arena_.wantsCompaction()) {
+        // The rows move to fresh blocks in display order, which also makes
+        // later passes over the grid read memory front to back.
+        rows_.assign(arena_.compact(rows_.toVector()));
+        rebuildIndex();
+    } else if (rebuild) {
+        rebuildIndex();
     }
-    releaseRows(removed);
+}
+
+void GridModel::rebuildIndex()
+{
+    index_.clear();
+    rows_.forEach([this](int, const RowRecord *row) { index_.insert(row); });
 }
 
 // ---- view

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlatLineIndex.h"
+#include "RowArena.h"
 #include "RowRecord.h"
 #include "RowSequence.h"
 
@@ -83,21 +84,19 @@ private:
         Qt::Alignment alignment = Qt::AlignLeft;
     };
 
-    int compareText(QStringView a, QByteArrayView b) const;
-    int compareRows(const RowRecord *a, const RowRecord *b, int column) const;
     void sortRows(int column, Qt::SortOrder order);
     // Removes rows given ascending, unique and valid, with the signals a view
     // needs; few runs are announced one by one, many by a reset.
     void removeSortedPositions(const std::vector<int> &ascending);
     // Takes removed rows out of the index and frees them.
     void forgetRows(const std::vector<RowRecord *> &removed);
-    static void releaseRows(const std::vector<RowRecord *> &rows);
+    void rebuildIndex();
 
     QList<Column> columns_;
+    RowArena arena_;
     RowSequence rows_;
     FlatLineIndex index_;
     QCollator collator_;
     bool sortedByCaption_ = true;
-    mutable QString scratchA_;
-    mutable QString scratchB_;
+    QByteArray encoded_;
 };

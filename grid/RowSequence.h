@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
+
 #include <vector>
 
 class RowRecord;
@@ -18,36 +21,46 @@ public:
     // returns them.
     std::vector<RowRecord *> removeAt(const std::vector<int> &ascending);
 
-    // First position whose row `rowIsAfter` says lies after the new row; the
-    // predicate must be monotonic over the sequence (false..false true..true).
+    // For a sequence in caption order: the first position whose caption
+    // `sortsAfter` (a QStringView -> bool, false..false true..true over the
+    // sequence) says lies after the new row. Each chunk's last caption is
+    // kept decoded, so only the rows of one chunk are read.
     template <typename Pred>
-    int upperBound(Pred rowIsAfter) const;
+    int upperBoundByCaption(Pred sortsAfter) const;
 
     std::vector<RowRecord *> toVector() const;
     void assign(const std::vector<RowRecord *> &rows);
     void clear();
 
     template <typename Fn>
-    void forEach(Fn fn) const
-    {
-        int index = 0;
-        for (const auto &chunk : chunks_)
-            for (RowRecord *row : chunk)
-                fn(index++, row);
-    }
+    void forEach(Fn fn) const;
 
 private:
     static constexpr int kChunkMax = 512;
-    int chunkOf(int index) const;
-    void rebuildStarts();
+    struct Chunk {
+        std::vector<RowRecord *> rows;
+        mutable QString lastCaption; // valid when captionKnown
+        mutable bool captionKnown = false;
+    };
+    // Chunk holding position `index`, and the position of its first row.
+    int chunkOf(int index, int &first) const;
+    int startOf(int chunk) const;
+    void addToCount(int chunk, int delta);
+    void rebuildCounts();
+    QStringView lastCaption(const Chunk &chunk) const;
+    static QStringView decodeCaption(const RowRecord *row, QString &buffer);
 
-    std::vector<std::vector<RowRecord *>> chunks_;
-    std::vector<int> starts_; // position of each chunk's first row
+    std::vector<Chunk> chunks_;
+    // Row counts of the chunks as a Fenwick tree: a chunk's position and
+    // the chunk of a position both in O(log chunks), and an insertion
+    // updates O(log chunks) entries instead of every later chunk's start.
+    std::vector<int> counts_;
     int size_ = 0;
+    mutable QString scratch_;
 };
 
 template <typename Pred>
-int RowSequence::upperBound(Pred rowIsAfter) const
+int RowSequence::upperBoundByCaption(Pred sortsAfter) const
 {
     if (chunks_.empty())
         return 0;
@@ -56,22 +69,42 @@ int RowSequence::upperBound(Pred rowIsAfter) const
     int hi = static_cast<int>(chunks_.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (rowIsAfter(chunks_[mid].back()))
+        if (sortsAfter(lastCaption(chunks_[mid])))
             hi = mid;
         else
             lo = mid + 1;
     }
     if (lo == static_cast<int>(chunks_.size()))
         return size_;
-    const auto &chunk = chunks_[lo];
+    const auto &rows = chunks_[lo].rows;
     int a = 0;
-    int b = static_cast<int>(chunk.size()) - 1; // known to be after
+    int b = static_cast<int>(rows.size()) - 1; // known to lie after
     while (a < b) {
         const int mid = (a + b) / 2;
-        if (rowIsAfter(chunk[mid]))
+        if (sortsAfter(decodeCaption(rows[mid], scratch_)))
             b = mid;
         else
             a = mid + 1;
     }
-    return starts_[lo] + a;
+    return startOf(lo) + a;
+}
+
+template <typename Fn>
+void RowSequence::forEach(Fn fn) const
+{
+    // Rows lie scattered in memory (they are stored in the order they came,
+    // shown in caption order): fetching a few ahead hides the wait for each.
+    constexpr std::size_t ahead = 8;
+    int index = 0;
+    for (const Chunk &chunk : chunks_) {
+        const std::size_t n = chunk.rows.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n) {
+                const char *p = reinterpret_cast<const char *>(chunk.rows[i + ahead]);
+                __builtin_prefetch(p);
+                __builtin_prefetch(p + 64);
+            }
+            fn(index++, chunk.rows[i]);
+        }
+    }
 }
