@@ -70,6 +70,14 @@ QStringView RowSequence::decodeCaption(const RowRecord *row, QString &buffer)
     return QStringView(buffer.constData(), end - buffer.constData());
 }
 
+void RowSequence::prefetchBody(const RowRecord *row)
+{
+    const char *p = reinterpret_cast<const char *>(row);
+    const std::size_t size = RowRecord::sizeFor(row->byteCount());
+    for (std::size_t offset = 64; offset < size; offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
 QStringView RowSequence::lastCaption(const Chunk &chunk) const
 {
     if (!chunk.captionKnown) {

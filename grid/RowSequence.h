@@ -49,6 +49,7 @@ private:
     void rebuildCounts();
     QStringView lastCaption(const Chunk &chunk) const;
     static QStringView decodeCaption(const RowRecord *row, QString &buffer);
+    static void prefetchBody(const RowRecord *row);
 
     std::vector<Chunk> chunks_;
     // Row counts of the chunks as a Fenwick tree: a chunk's position and
@@ -92,19 +93,27 @@ int RowSequence::upperBoundByCaption(Pred sortsAfter) const
 template <typename Fn>
 void RowSequence::forEach(Fn fn) const
 {
-    // Rows lie scattered in memory (they are stored in the order they came,
-    // shown in caption order): fetching a few ahead hides the wait for each.
-    constexpr std::size_t ahead = 8;
+    // Rows lie scattered in memory (stored in the order they came, shown in
+    // caption order), so each is fetched ahead in two steps: its first line
+    // far ahead, then, once its size is known, the rest of it.
+    constexpr int kHeaderAhead = 16;
+    constexpr int kBodyAhead = 8;
+    const auto rowAt = [this](std::size_t chunk, std::size_t offset) -> const RowRecord * {
+        while (chunk < chunks_.size() && offset >= chunks_[chunk].rows.size()) {
+            offset -= chunks_[chunk].rows.size();
+            ++chunk;
+        }
+        return chunk < chunks_.size() ? chunks_[chunk].rows[offset] : nullptr;
+    };
     int index = 0;
-    for (const Chunk &chunk : chunks_) {
-        const std::size_t n = chunk.rows.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + ahead < n) {
-                const char *p = reinterpret_cast<const char *>(chunk.rows[i + ahead]);
-                __builtin_prefetch(p);
-                __builtin_prefetch(p + 64);
-            }
-            fn(index++, chunk.rows[i]);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const std::vector<RowRecord *> &rows = chunks_[c].rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (const RowRecord *far = rowAt(c, i + kHeaderAhead))
+                __builtin_prefetch(far);
+            if (const RowRecord *near = rowAt(c, i + kBodyAhead))
+                prefetchBody(near);
+            fn(index++, rows[i]);
         }
     }
 }
