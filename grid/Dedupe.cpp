@@ -51,11 +51,11 @@ TDupeArray GetDupes(int columnCount, const QString &dupeColumns)
 }
 
 // Open addressing over (caption, value) of one key column; each entry
-// remembers the topmost row holding that pair.
+// remembers the topmost row holding that pair, by position.
 struct DupeIndex::Table {
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     struct Slot {
-        const RowRecord *row = nullptr;
-        std::uint32_t firstRow = 0;
+        std::uint32_t firstRow = kEmpty;
         std::uint32_t tag = 0;
     };
     std::vector<Slot> cells;
@@ -74,21 +74,24 @@ struct DupeIndex::Table {
     }
 
     // The slot holding the pair, or the empty slot where it belongs.
-    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value, int column)
+    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value,
+               const std::vector<const RowRecord *> &rows)
     {
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = cells[i];
-            if (!slot.row)
+            if (slot.firstRow == kEmpty)
                 return slot;
-            if (slot.tag == tag && slot.row->field(0) == caption
-                && slot.row->field(column) == value)
-                return slot;
+            if (slot.tag == tag) {
+                const RowRecord *row = rows[slot.firstRow];
+                if (row->field(0) == caption && row->field(column) == value)
+                    return slot;
+            }
         }
     }
 };
 
-DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(grid)
+DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
 {
     for (std::size_t j = 1; j < flags.size(); ++j)
         if (flags[j] == 1)
@@ -96,25 +99,32 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(gri
     if (keyColumns_.empty())
         return; // the caption alone never makes a match
     const int lastKey = keyColumns_.back();
+    const std::vector<RowRecord *> all = grid.rowSequence().toVector();
+    rows_.assign(all.begin(), all.end());
     for (int column : keyColumns_)
-        tables_.emplace_back(column, static_cast<std::size_t>(grid.rowCount()));
+        tables_.emplace_back(column, rows_.size());
 
     // Rows go through in batches: first their hashes are made and the table
     // cells they will probe are fetched ahead, then the batch is looked up
     // in order. The order is what matters for "the row above"; the fetching
     // ahead only hides memory waits.
     constexpr std::size_t kBatch = 32;
-    const std::vector<RowRecord *> rows = grid.rowSequence().toVector();
     const std::size_t keys = tables_.size();
     std::vector<QByteArrayView> fields(kBatch * (lastKey + 1));
     std::vector<std::uint64_t> hashes(kBatch * keys);
     std::vector<char> present(kBatch * keys);
-    for (std::size_t base = 0; base < rows.size(); base += kBatch) {
-        const std::size_t count = std::min(kBatch, rows.size() - base);
-        for (std::size_t k = 0; k < count && base + kBatch + k < rows.size(); ++k)
-            __builtin_prefetch(rows[base + kBatch + k]);
+    for (std::size_t base = 0; base < rows_.size(); base += kBatch) {
+        const std::size_t count = std::min(kBatch, rows_.size() - base);
+        // The next batch's rows: the caption and first values lie in their
+        // first few cache lines.
+        for (std::size_t k = 0; k < count && base + kBatch + k < rows_.size(); ++k) {
+            const char *row = reinterpret_cast<const char *>(rows_[base + kBatch + k]);
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + 64);
+            __builtin_prefetch(row + 128);
+        }
         for (std::size_t k = 0; k < count; ++k) {
-            const RowRecord &row = *rows[base + k];
+            const RowRecord &row = *rows_[base + k];
             QByteArrayView *f = &fields[k * (lastKey + 1)];
             splitFields(row, lastKey, f);
             const std::uint64_t captionHash = TextHash::bytes(f[0].data(), f[0].size());
@@ -132,7 +142,7 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(gri
             }
         }
         for (std::size_t k = 0; k < count; ++k) {
-            const int position = static_cast<int>(base + k);
+            const auto position = static_cast<std::uint32_t>(base + k);
             const QByteArrayView *f = &fields[k * (lastKey + 1)];
             bool matched = false;
             for (std::size_t t = 0; t < keys; ++t) {
@@ -140,17 +150,16 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(gri
                     continue;
                 Table &table = tables_[t];
                 const std::uint64_t hash = hashes[k * keys + t];
-                Table::Slot &slot = table.find(hash, f[0], f[table.column], table.column);
-                if (slot.row) {
+                Table::Slot &slot = table.find(hash, f[0], f[table.column], rows_);
+                if (slot.firstRow != Table::kEmpty) {
                     matched = true; // held by a row above this one
                 } else {
-                    slot.row = rows[base + k];
-                    slot.firstRow = static_cast<std::uint32_t>(position);
+                    slot.firstRow = position;
                     slot.tag = static_cast<std::uint32_t>(hash >> 32);
                 }
             }
             if (matched)
-                matchedAbove_.push_back(position);
+                matchedAbove_.push_back(static_cast<int>(position));
         }
     }
 }
@@ -159,9 +168,9 @@ DupeIndex::~DupeIndex() = default;
 
 bool DupeIndex::IsAlreadyIn(int row, int &idx) const
 {
-    if (row < 0 || row >= grid_.rowCount() || tables_.empty())
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || tables_.empty())
         return false;
-    const RowRecord &record = grid_.record(row);
+    const RowRecord &record = *rows_[row];
     const QByteArrayView caption = record.field(0);
     const std::uint64_t captionHash = TextHash::bytes(caption.data(), caption.size());
     int best = -1;
@@ -173,9 +182,8 @@ bool DupeIndex::IsAlreadyIn(int row, int &idx) const
             continue;
         const std::uint64_t hash =
             TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
-        const Table::Slot &slot =
-            const_cast<Table &>(table).find(hash, caption, value, table.column);
-        if (slot.row && (best < 0 || static_cast<int>(slot.firstRow) < best))
+        const Table::Slot &slot = const_cast<Table &>(table).find(hash, caption, value, rows_);
+        if (slot.firstRow != Table::kEmpty && (best < 0 || static_cast<int>(slot.firstRow) < best))
             best = static_cast<int>(slot.firstRow);
     }
     if (best < 0)

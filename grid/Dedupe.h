@@ -37,7 +37,7 @@ public:
 
 private:
     struct Table;
-    const GridModel &grid_;
+    std::vector<const RowRecord *> rows_; // in the grid's order
     std::vector<int> keyColumns_;
     std::vector<Table> tables_; // one per key column
     std::vector<int> matchedAbove_;

@@ -2,8 +2,6 @@
 
 #include "GridError.h"
 
-#include <QCollatorSortKey>
-
 #include <algorithm>
 #include <unordered_map>
 
@@ -157,6 +155,55 @@ void GridModel::sortByColumn(int column, Qt::SortOrder order)
     sortRows(column, order);
 }
 
+void GridModel::noteCaptionRanks(const std::vector<RowRecord *> &rows)
+{
+    // Called while the rows are in caption order: equal captions (to the
+    // collator, which may call different texts equal) share a rank.
+    QString previous;
+    QString current;
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        current = rows[i]->fieldText(0);
+        if (i > 0 && rows[i]->field(0) != rows[i - 1]->field(0) && collator_.compare(previous, current) != 0)
+            ++rank;
+        rows[i]->setCaptionRank(rank);
+        previous.swap(current);
+    }
+}
+
+std::vector<RowRecord *> GridModel::sortedBy(std::vector<RowRecord *> rows, int column, Qt::SortOrder order) const
+{
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == 0) {
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const RowRecord *a, const RowRecord *b) {
+            return ascending ? a->captionRank() < b->captionRank() : b->captionRank() < a->captionRank();
+        });
+        return rows;
+    }
+    // The column's texts decoded once into one buffer; the sort compares
+    // them in place.
+    QString texts;
+    std::vector<qsizetype> starts;
+    starts.reserve(rows.size() + 1);
+    for (const RowRecord *row : rows) {
+        starts.push_back(texts.size());
+        texts += row->fieldText(column);
+    }
+    starts.push_back(texts.size());
+    const auto text = [&](int i) { return QStringView(texts).mid(starts[i], starts[i + 1] - starts[i]); };
+    std::vector<int> positions(rows.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<int>(i);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        return ascending ? collator_.compare(text(a), text(b)) < 0 : collator_.compare(text(b), text(a)) < 0;
+    });
+    std::vector<RowRecord *> sorted;
+    sorted.reserve(rows.size());
+    for (int i : positions)
+        sorted.push_back(rows[i]);
+    return sorted;
+}
+
 void GridModel::sortRows(int column, Qt::SortOrder order)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -166,26 +213,10 @@ void GridModel::sortRows(int column, Qt::SortOrder order)
     for (const QModelIndex &i : before)
         tracked.push_back(i.row() >= 0 && i.row() < rows_.size() ? rows_.at(i.row()) : nullptr);
 
-    struct Keyed {
-        QCollatorSortKey key;
-        RowRecord *row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows_.size());
-    rows_.forEach([&](int, RowRecord *row) {
-        keyed.push_back(Keyed{collator_.sortKey(row->fieldText(column)), row});
-    });
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed &a, const Keyed &b) { return b.key.compare(a.key) < 0; });
-    std::vector<RowRecord *> sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed &k : keyed)
-        sorted.push_back(k.row);
-    keyed = {};
+    std::vector<RowRecord *> rows = rows_.toVector();
+    if (sortedByCaption_)
+        noteCaptionRanks(rows);
+    const std::vector<RowRecord *> sorted = sortedBy(std::move(rows), column, order);
     rows_.assign(sorted);
     sortedByCaption_ = column == 0 && order == Qt::AscendingOrder;
 

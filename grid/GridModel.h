@@ -49,7 +49,7 @@ public:
     // True when some row's flat text equals `line` exactly.
     bool FlatLineIsAlreadyInGrid(const QString &line) const;
 
-    // Slot 0 is the caption, the rest the sub-items. The row goes after the
+    // Item 0 is the caption, the rest the sub-items. The row goes after the
     // rows whose caption sorts before or equal to it; returns its position.
     int addRow(const QStringList &items);
 
@@ -85,6 +85,8 @@ private:
     };
 
     void sortRows(int column, Qt::SortOrder order);
+    void noteCaptionRanks(const std::vector<RowRecord *> &rows);
+    std::vector<RowRecord *> sortedBy(std::vector<RowRecord *> rows, int column, Qt::SortOrder order) const;
     // Removes rows given ascending, unique and valid, with the signals a view
     // needs; few runs are announced one by one, many by a reset.
     void removeSortedPositions(const std::vector<int> &ascending);

@@ -132,8 +132,10 @@ std::vector<RowRecord *> RowArena::compact(const std::vector<RowRecord *> &rows)
     std::vector<RowRecord *> moved;
     try {
         moved.reserve(rows.size());
-        for (const RowRecord *row : rows)
+        for (const RowRecord *row : rows) {
             moved.push_back(make(row->stored(), row->fieldCount()));
+            moved.back()->setCaptionRank(row->captionRank());
+        }
     } catch (...) {
         // Out of memory half-way: keep the rows where they were.
         clear();

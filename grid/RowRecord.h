@@ -45,6 +45,12 @@ public:
 
     QString flatText() const;
 
+    // The row's place among the captions, noted when the grid leaves caption
+    // order for a column sort, so that caption order comes back by a sort of
+    // integers. Rows of equal caption share it.
+    std::uint32_t captionRank() const { return captionRank_; }
+    void setCaptionRank(std::uint32_t rank) { captionRank_ = rank; }
+
 private:
     RowRecord() = default;
     static constexpr std::uint32_t kCurrencyFlag = 0x80000000u;
@@ -52,6 +58,7 @@ private:
 
     std::uint32_t bytes_ = 0;
     std::uint32_t fields_ = 0;
+    std::uint32_t captionRank_ = 0;
     char text_[1];
 };
 

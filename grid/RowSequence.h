@@ -36,7 +36,7 @@ public:
     void forEach(Fn fn) const;
 
 private:
-    static constexpr int kChunkMax = 512;
+    static constexpr int kChunkMax = 256;
     struct Chunk {
         std::vector<RowRecord *> rows;
         mutable QString lastCaption; // valid when captionKnown
