@@ -23,6 +23,9 @@ GridModel::GridModel(const QLocale &locale, QObject *parent)
     : QAbstractTableModel(parent), collator_(locale)
 {
     collator_.setCaseSensitivity(Qt::CaseSensitive);
+    // Collation keys order texts as the collator does, except under the C
+    // locale, where Qt compares UTF-16 but keys UTF-8.
+    bySortKeys_ = locale != QLocale::c();
     columns_.append(Column{QStringLiteral("Ready to Start"), 100, Qt::AlignLeft});
 }
 
@@ -130,8 +133,7 @@ int GridModel::addRow(const QStringList &items)
         sortRows(0, Qt::AscendingOrder);
     const int fields = RowRecord::encode(items, encoded_);
     const QString caption = items.value(0);
-    const int position = rows_.upperBoundByCaption(
-        [&](QStringView rowCaption) { return collator_.compare(caption, rowCaption) < 0; });
+    const int position = rows_.upperBoundByCaption(caption, collator_, bySortKeys_);
     beginInsertRows(QModelIndex(), position, position);
     RowRecord *row = arena_.make(encoded_, fields);
     rows_.insert(position, row);

@@ -100,5 +100,6 @@ private:
     FlatLineIndex index_;
     QCollator collator_;
     bool sortedByCaption_ = true;
+    bool bySortKeys_ = true;
     QByteArray encoded_;
 };

@@ -78,13 +78,64 @@ void RowSequence::prefetchBody(const RowRecord *row)
         __builtin_prefetch(p + offset);
 }
 
-QStringView RowSequence::lastCaption(const Chunk &chunk) const
+const RowSequence::Chunk &RowSequence::known(const Chunk &chunk) const
 {
     if (!chunk.captionKnown) {
         chunk.lastCaption = chunk.rows.back()->fieldText(0);
+        chunk.lastKey.reset();
         chunk.captionKnown = true;
     }
-    return chunk.lastCaption;
+    return chunk;
+}
+
+int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const
+{
+    if (chunks_.empty())
+        return 0;
+    // The first chunk whose last row lies after the new row holds the place.
+    std::optional<QCollatorSortKey> key;
+    if (bySortKeys)
+        key = collator.sortKey(caption);
+    const auto chunkAfter = [&](const Chunk &chunk) {
+        const Chunk &c = known(chunk);
+        if (!key)
+            return collator.compare(caption, c.lastCaption) < 0;
+        if (!c.lastKey)
+            c.lastKey = collator.sortKey(c.lastCaption);
+        return key->compare(*c.lastKey) < 0;
+    };
+    int lo = 0;
+    int hi = static_cast<int>(chunks_.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (chunkAfter(chunks_[mid]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo == static_cast<int>(chunks_.size()))
+        return size_;
+    const auto &rows = chunks_[lo].rows;
+    int a = 0;
+    int b = static_cast<int>(rows.size()) - 1; // known to lie after
+    while (a < b) {
+        const int mid = (a + b) / 2;
+        // The rows the next two steps may read are fetched while this one
+        // compares: the rows lie scattered, each read is a memory wait.
+        const int left = (a + mid) / 2;
+        const int right = (mid + 1 + b) / 2;
+        __builtin_prefetch(rows[left]);
+        __builtin_prefetch(rows[right]);
+        __builtin_prefetch(rows[(a + left) / 2]);
+        __builtin_prefetch(rows[(left + 1 + mid) / 2]);
+        __builtin_prefetch(rows[(mid + 1 + right) / 2]);
+        __builtin_prefetch(rows[(right + 1 + b) / 2]);
+        if (collator.compare(caption, decodeCaption(rows[mid], scratch_)) < 0)
+            b = mid;
+        else
+            a = mid + 1;
+    }
+    return startOf(lo) + a;
 }
 
 void RowSequence::insert(int index, RowRecord *row)
@@ -122,6 +173,7 @@ void RowSequence::insert(int index, RowRecord *row)
     upper.rows.reserve(kChunkMax);
     upper.rows.assign(chunk.rows.begin() + kChunkMax / 2, chunk.rows.end());
     upper.lastCaption = std::move(chunk.lastCaption);
+    upper.lastKey = std::move(chunk.lastKey);
     upper.captionKnown = chunk.captionKnown;
     chunk.rows.resize(kChunkMax / 2);
     chunk.captionKnown = false;

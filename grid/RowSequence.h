@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <QStringView>
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <optional>
 
 #include <vector>
 
@@ -22,11 +26,11 @@ public:
     std::vector<RowRecord *> removeAt(const std::vector<int> &ascending);
 
     // For a sequence in caption order: the first position whose caption
-    // `sortsAfter` (a QStringView -> bool, false..false true..true over the
-    // sequence) says lies after the new row. Each chunk's last caption is
-    // kept decoded, so only the rows of one chunk are read.
-    template <typename Pred>
-    int upperBoundByCaption(Pred sortsAfter) const;
+    // sorts after `caption` (so a new row goes after its equals). Each
+    // chunk's last caption is kept, decoded and, with `bySortKeys`, as a
+    // collation key, so that only the rows of one chunk are read and most
+    // comparisons are of bytes.
+    int upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const;
 
     std::vector<RowRecord *> toVector() const;
     void assign(const std::vector<RowRecord *> &rows);
@@ -39,7 +43,9 @@ private:
     static constexpr int kChunkMax = 256;
     struct Chunk {
         std::vector<RowRecord *> rows;
-        mutable QString lastCaption; // valid when captionKnown
+        // The last row's caption; valid when captionKnown.
+        mutable QString lastCaption;
+        mutable std::optional<QCollatorSortKey> lastKey;
         mutable bool captionKnown = false;
     };
     // Chunk holding position `index`, and the position of its first row.
@@ -47,7 +53,7 @@ private:
     int startOf(int chunk) const;
     void addToCount(int chunk, int delta);
     void rebuildCounts();
-    QStringView lastCaption(const Chunk &chunk) const;
+    const Chunk &known(const Chunk &chunk) const;
     static QStringView decodeCaption(const RowRecord *row, QString &buffer);
     static void prefetchBody(const RowRecord *row);
 
@@ -59,36 +65,6 @@ private:
     int size_ = 0;
     mutable QString scratch_;
 };
-
-template <typename Pred>
-int RowSequence::upperBoundByCaption(Pred sortsAfter) const
-{
-    if (chunks_.empty())
-        return 0;
-    // The first chunk whose last row lies after the new row holds the place.
-    int lo = 0;
-    int hi = static_cast<int>(chunks_.size());
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (sortsAfter(lastCaption(chunks_[mid])))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    if (lo == static_cast<int>(chunks_.size()))
-        return size_;
-    const auto &rows = chunks_[lo].rows;
-    int a = 0;
-    int b = static_cast<int>(rows.size()) - 1; // known to lie after
-    while (a < b) {
-        const int mid = (a + b) / 2;
-        if (sortsAfter(decodeCaption(rows[mid], scratch_)))
-            b = mid;
-        else
-            a = mid + 1;
-    }
-    return startOf(lo) + a;
-}
 
 template <typename Fn>
 void RowSequence::forEach(Fn fn) const

@@ -16,9 +16,9 @@ const QChar kSign(0x00A4);
 const QString kNbsp(QChar(0x00A0));
 
 // Captions in the grid's order must never step backwards.
-void verifyCaptionOrder(const GridModel &grid)
+void verifyCaptionOrder(const GridModel &grid, const QLocale &order = locale())
 {
-    QCollator collator(locale());
+    QCollator collator(order);
     collator.setCaseSensitivity(Qt::CaseSensitive);
     for (int row = 1; row < grid.rowCount(); ++row)
         QVERIFY2(collator.compare(grid.caption(row - 1), grid.caption(row)) <= 0,
@@ -40,6 +40,7 @@ private slots:
     void headerSortThenAddSortsByCaptionAgain();
     void removeRowsFromLastToFirst();
     void clearKeepsColumns();
+    void largeGridKeepsOrderAndIndex_data();
     void largeGridKeepsOrderAndIndex();
 };
 
@@ -231,20 +232,29 @@ void TestGridModel::clearKeepsColumns()
     QCOMPARE(flatRows(grid), QStringList{"c¤z"});
 }
 
+void TestGridModel::largeGridKeepsOrderAndIndex_data()
+{
+    QTest::addColumn<QLocale>("order");
+    QTest::newRow("English") << locale();
+    QTest::newRow("C") << QLocale::c(); // compares texts without collation keys
+}
+
 void TestGridModel::largeGridKeepsOrderAndIndex()
 {
     // Enough rows for the row storage to split and merge its chunks many
     // times; positions, order and the duplicate-line index must hold.
-    GridModel grid(locale());
+    QFETCH(QLocale, order);
+    GridModel grid(order);
     QRandomGenerator random(7);
     QStringList lines;
     for (int i = 0; i < 6000; ++i) {
-        const QString caption = QString::number(random.bounded(800)) + QChar(u'a' + random.bounded(3));
+        const QString caption = QString::number(random.bounded(800)) + QChar(u'a' + random.bounded(3))
+            + (i % 5 ? QString() : QStringLiteral("É"));
         lines << caption + kSign + QString::number(i);
         const int position = grid.addRow(fields(lines.last()));
         QCOMPARE(grid.FlatRowText(position), lines.last());
     }
-    verifyCaptionOrder(grid);
+    verifyCaptionOrder(grid, order);
 
     QList<int> doomed;
     for (int row = 0; row < grid.rowCount(); row += 3)
@@ -254,7 +264,7 @@ void TestGridModel::largeGridKeepsOrderAndIndex()
         removed << grid.FlatRowText(row);
     grid.removeRows(doomed);
     QCOMPARE(grid.rowCount(), 6000 - doomed.size());
-    verifyCaptionOrder(grid);
+    verifyCaptionOrder(grid, order);
     for (const QString &line : removed)
         QVERIFY(!grid.FlatLineIsAlreadyInGrid(line));
     QSet<QString> kept(lines.begin(), lines.end());
