@@ -134,8 +134,8 @@ int GridModel::addRow(const QStringList &items)
     const int fields = RowRecord::encode(items, encoded_);
     const QString caption = items.value(0);
     const int position = rows_.upperBoundByCaption(caption, collator_, bySortKeys_);
+    RowRecord *row = arena_.make(encoded_, fields); // may throw: before the view is told
     beginInsertRows(QModelIndex(), position, position);
-    RowRecord *row = arena_.make(encoded_, fields);
     rows_.insert(position, row);
     index_.insert(row);
     endInsertRows();
