@@ -192,6 +192,11 @@ bool DupeIndex::IsAlreadyIn(int row, int &idx) const
     return true;
 }
 
+bool IsAlreadyIn(const GridModel &grid, int row, const TDupeArray &flags, int &idx)
+{
+    return DupeIndex(grid, flags).IsAlreadyIn(row, idx);
+}
+
 int Deduplicate(GridModel &grid, const TDupeArray &flags)
 {
     const DupeIndex index(grid, flags);

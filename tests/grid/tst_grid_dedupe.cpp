@@ -122,6 +122,13 @@ void TestGridDedupe::isAlreadyInNamesTheTopmostMatch()
     QVERIFY(index.IsAlreadyIn(4, idx));
     QCOMPARE(idx, 4);
     QCOMPARE(index.rowsWithMatchAbove(), std::vector<int>{2});
+
+    idx = -7;
+    QVERIFY(IsAlreadyIn(grid, 2, GetDupes(3, QStringLiteral("0|1")), idx));
+    QCOMPARE(idx, 0); // with the second key alone
+    idx = -7;
+    QVERIFY(!IsAlreadyIn(grid, 2, GetDupes(3, QString()), idx));
+    QCOMPARE(idx, -7);
 }
 
 void TestGridDedupe::largeGridMatchesPairwiseRule()
