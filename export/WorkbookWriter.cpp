@@ -12,7 +12,9 @@
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -242,6 +244,16 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
     if (progress_ && !progress_(rows, rows))
         throw ExportCancelled();
 
+    // On the disk before it takes the target's name, as a CSV save is.
+    {
+        const int fd = ::open(QFile::encodeName(temporary.path).constData(), O_RDONLY);
+        const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            throw ExportError(QStringLiteral("Could not write \"%1\": %2")
+                                  .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     // The temporary file was made private; give the workbook the rights a
     // newly created file gets, or those of the file it replaces.
     QFile::setPermissions(temporary.path, target.exists() ? QFile::permissions(target.absoluteFilePath())
