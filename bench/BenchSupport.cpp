@@ -23,6 +23,7 @@ constexpr int kPageLines = 100;
 
 double Bench::residentMB() { return statusField("VmRSS"); }
 double Bench::peakMB() { return statusField("VmHWM"); }
+double Bench::anonymousMB() { return statusField("RssAnon"); }
 
 void Bench::resetPeak()
 {

@@ -21,8 +21,11 @@ inline double msSince(Clock::time_point start)
 }
 
 // Process memory from /proc/self/status, in MB: the current resident set
-// and its peak since start (or since resetPeak()).
+// and its peak since start (or since resetPeak()), and the part of the
+// resident set that is the process's own memory rather than mapped library
+// files (those vary with what else the machine has loaded lately).
 double residentMB();
+double anonymousMB();
 double peakMB();
 void resetPeak();
 

@@ -64,6 +64,7 @@ int main(int argc, char **argv)
     GridModel grid(kLocale);
     shape(grid);
     const double baseMB = residentMB();
+    const double baseAnonMB = anonymousMB();
     resetPeak();
     std::uint64_t next = 0;
     const double intakeMs = fillTo(grid, data, rows, next);
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
     report("base_mb", baseMB);
     report("grid_rss_mb", residentMB());
     report("grid_peak_mb", peakMB());
+    report("base_anon_mb", baseAnonMB);
+    report("grid_anon_mb", anonymousMB());
 
     qint64 textBytes = 0;
     grid.rowSequence().forEach([&](int, const RowRecord *row) { textBytes += row->byteCount() + 2; });

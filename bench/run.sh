@@ -32,6 +32,8 @@ line "intake, rows added/s" "$(fmt 0 "$(val 100000 intake_rows_per_s)")" "$(fmt 
 line "record lines fed (30% exact repeats)" "$(fmt 0 "$(val 100000 intake_lines)")" "$(fmt 0 "$(val 1000000 intake_lines)")" ""
 line "grid text as record lines, MB" "$(fmt 0 "$(val 100000 text_mb)")" "$(fmt 0 "$(val 1000000 text_mb)")" ""
 line "peak memory after intake (VmHWM), MB" "$(fmt 0 "$(val 100000 grid_peak_mb)")" "$(fmt 0 "$(val 1000000 grid_peak_mb)")" "< 400 at 1M"
+line "  own memory (RssAnon) before intake, MB" "$(fmt 0 "$(val 100000 base_anon_mb)")" "$(fmt 0 "$(val 1000000 base_anon_mb)")" ""
+line "  own memory (RssAnon) after intake, MB" "$(fmt 0 "$(val 100000 grid_anon_mb)")" "$(fmt 0 "$(val 1000000 grid_anon_mb)")" ""
 line "page of 100 at 10,000 rows, ms (median)" "$(fmt 3 "$(val 100000 page10k_median_ms)")" "$(fmt 3 "$(val 1000000 page10k_median_ms)")" ""
 line "page of 100 at N rows, ms (median)" "$(fmt 3 "$(val 100000 pageN_median_ms)")" "$(fmt 3 "$(val 1000000 pageN_median_ms)")" "< 2 at 1M"
 line "page of 100 at N rows, ms (max of 50)" "$(fmt 3 "$(val 100000 pageN_max_ms)")" "$(fmt 3 "$(val 1000000 pageN_max_ms)")" ""

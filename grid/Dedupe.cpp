@@ -1,7 +1,7 @@
 #include "Dedupe.h"
 
 #include "GridModel.h"
-#include "RowArena.h"
+#include "MappedArray.h"
 #include "RowRecord.h"
 #include "TextHash.h"
 
@@ -53,12 +53,11 @@ TDupeArray GetDupes(int columnCount, const QString &dupeColumns)
 // Open addressing over (caption, value) of one key column; each entry
 // remembers the topmost row holding that pair, by position.
 struct DupeIndex::Table {
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     struct Slot {
-        std::uint32_t firstRow = kEmpty;
-        std::uint32_t tag = 0;
+        std::uint32_t firstRowPlusOne; // 0: empty
+        std::uint32_t tag;
     };
-    std::vector<Slot> cells;
+    MappedArray<Slot> cells; // all zero: empty
     std::size_t mask = 0;
     int column = 0;
 
@@ -67,9 +66,7 @@ struct DupeIndex::Table {
         std::size_t capacity = 16;
         while (capacity * 3 < rows * 4)
             capacity *= 2;
-        cells.reserve(capacity);
-        adviseHugePages(cells.data(), capacity * sizeof(Slot)); // before first touch
-        cells.resize(capacity);
+        cells = MappedArray<Slot>(capacity);
         mask = capacity - 1;
     }
 
@@ -80,10 +77,10 @@ struct DupeIndex::Table {
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = cells[i];
-            if (slot.firstRow == kEmpty)
+            if (slot.firstRowPlusOne == 0)
                 return slot;
             if (slot.tag == tag) {
-                const RowRecord *row = rows[slot.firstRow];
+                const RowRecord *row = rows[slot.firstRowPlusOne - 1];
                 if (row->field(0) == caption && row->field(column) == value)
                     return slot;
             }
@@ -151,10 +148,10 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
                 Table &table = tables_[t];
                 const std::uint64_t hash = hashes[k * keys + t];
                 Table::Slot &slot = table.find(hash, f[0], f[table.column], rows_);
-                if (slot.firstRow != Table::kEmpty) {
+                if (slot.firstRowPlusOne != 0) {
                     matched = true; // held by a row above this one
                 } else {
-                    slot.firstRow = position;
+                    slot.firstRowPlusOne = position + 1;
                     slot.tag = static_cast<std::uint32_t>(hash >> 32);
                 }
             }
@@ -183,8 +180,9 @@ bool DupeIndex::IsAlreadyIn(int row, int &idx) const
         const std::uint64_t hash =
             TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
         const Table::Slot &slot = const_cast<Table &>(table).find(hash, caption, value, rows_);
-        if (slot.firstRow != Table::kEmpty && (best < 0 || static_cast<int>(slot.firstRow) < best))
-            best = static_cast<int>(slot.firstRow);
+        const int first = static_cast<int>(slot.firstRowPlusOne) - 1;
+        if (first >= 0 && (best < 0 || first < best))
+            best = first;
     }
     if (best < 0)
         return false;

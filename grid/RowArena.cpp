@@ -22,15 +22,6 @@ constexpr std::size_t kHeader = (sizeof(std::size_t) * 3 + 15) & ~std::size_t(15
 std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 }
 
-void adviseHugePages(void *data, std::size_t bytes)
-{
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = roundUp(start, RowArena::kBlockBytes);
-    const std::uintptr_t last = (start + bytes) / RowArena::kBlockBytes * RowArena::kBlockBytes;
-    if (last > first)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-}
-
 RowArena::~RowArena() { clear(); }
 
 RowArena::Block *RowArena::blockOf(const RowRecord *row)

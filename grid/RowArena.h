@@ -45,6 +45,3 @@ private:
     std::size_t live_ = 0;
     std::size_t reserved_ = 0;
 };
-
-// Asks for huge pages over the 2 MB-aligned part of a large buffer.
-void adviseHugePages(void *data, std::size_t bytes);
