@@ -42,6 +42,15 @@ inline QString freshFolder(const QString &name)
     return dir.path();
 }
 
+// Rows enough for any of the saves to pass 64 KB on the way.
+inline QStringList bulkyRows()
+{
+    QStringList rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << QStringLiteral("row %1¤%2").arg(i).arg(QString(60, QLatin1Char('v')));
+    return rows;
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

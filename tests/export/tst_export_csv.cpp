@@ -164,10 +164,7 @@ void TestExportCsv::failedWriteLeavesTheTargetAsItWas()
     const QString path = dir + QStringLiteral("/data.csv");
     writeFile(path, "the previous save");
     GridModel grid(locale());
-    QStringList rows;
-    for (int i = 0; i < 3000; ++i)
-        rows << QStringLiteral("row %1¤%2").arg(i).arg(QString(60, QLatin1Char('v')));
-    fill(grid, {"A", "B"}, rows);
+    fill(grid, {"A", "B"}, bulkyRows());
     {
         // Room for a part of the file only: the write fails half-way.
         FileSizeLimit limit(64 * 1024);

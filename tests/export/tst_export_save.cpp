@@ -234,10 +234,7 @@ void TestExportSave::csvFailureInTheFallbackShowsNoMessage()
 {
     const QString dir = folder(QStringLiteral("bothfail"));
     GridModel grid(locale());
-    QStringList rows;
-    for (int i = 0; i < 3000; ++i)
-        rows << QStringLiteral("row %1¤%2").arg(i).arg(QString(60, QLatin1Char('v')));
-    fill(grid, {"A", "B"}, rows);
+    fill(grid, {"A", "B"}, bulkyRows());
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QStringLiteral("/book.xlsx"), 2};
     SaveCommand command(grid, window);

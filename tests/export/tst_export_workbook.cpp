@@ -4,7 +4,6 @@
 #include "export/WorkbookWriter.h"
 #include "grid/GridModel.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace ExportFixtures;
@@ -156,15 +155,7 @@ void TestExportWorkbook::failedWriteLeavesTheTargetAsItWas()
     const QString path = dir + QStringLiteral("/book.xlsx");
     writeFile(path, "the previous save");
     GridModel grid(locale());
-    QRandomGenerator random(5);
-    QStringList rows;
-    for (int i = 0; i < 3000; ++i) {
-        QString noise;
-        for (int k = 0; k < 60; ++k)
-            noise += QChar(u'a' + random.bounded(26));
-        rows << QStringLiteral("row %1¤%2").arg(i).arg(noise);
-    }
-    fill(grid, {"A", "B"}, rows);
+    fill(grid, {"A", "B"}, bulkyRows());
     {
         // Room for a part of the workbook only: writing it fails.
         FileSizeLimit limit(64 * 1024);
