@@ -15,6 +15,7 @@
 #include "export/ExportError.h"
 #include "export/SaveCommand.h"
 #include "grid/GridModel.h"
+#include "grid/GridViewSetup.h"
 #include "pages/Bookmark.h"
 #include "plugins/TemplateActivation.h"
 
@@ -27,7 +28,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -454,24 +454,8 @@ void TfrmVintra::buildDataPage()
 
     lv = new QTableView(opData);
     lv->setObjectName(QStringLiteral("lv"));
-    lv->setModel(core_->lv);
-    lv->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lv->setSortingEnabled(true);
-    lv->horizontalHeader()->setSortIndicatorShown(true);
-    lv->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    lv->verticalHeader()->hide();
-    lv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lv->verticalHeader()->setDefaultSectionSize(lv->fontMetrics().height() + 6);
-    lv->setWordWrap(false);
+    SetUpGridView(*lv, *core_->lv);
     lv->setAlternatingRowColors(true);
-    auto applyWidths = [this] {
-        for (int c = 0; c < core_->lv->columnCount(); ++c)
-            lv->setColumnWidth(c, core_->lv->columnWidth(c));
-    };
-    applyWidths();
-    connect(core_->lv, &GridModel::columnWidthChanged, lv, &QTableView::setColumnWidth);
-    connect(core_->lv, &QAbstractItemModel::columnsInserted, this, applyWidths);
 
     edURL = new QLineEdit(opData);
     edURL->setObjectName(QStringLiteral("edURL"));

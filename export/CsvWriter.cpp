@@ -5,6 +5,8 @@
 
 #include <QSaveFile>
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -42,26 +44,46 @@ public:
         // Worst case: every byte a doubled quote or a field break.
         reserve(size * (2 + separator_.size()) + 8);
         char *d = buffer_.data() + used_;
-        const auto *p = reinterpret_cast<const unsigned char *>(text);
-        const auto *end = p + size;
+        const char *p = text;
+        const char *end = text + size;
         *d++ = '"';
-        while (p < end) {
-            const unsigned char *q = p;
-            while (q < end && !kSpecial[*q])
-                ++q;
-            std::memcpy(d, p, q - p);
-            d += q - p;
-            if (q == end)
+        // Sixteen bytes at a time while none of them needs attention.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i field = _mm_set1_epi8(RowRecord::kSeparator);
+        for (;;) {
+            while (end - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i hits = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, field)));
+                const int mask = _mm_movemask_epi8(hits);
+                if (!mask) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+                    d += 16;
+                    p += 16;
+                    continue;
+                }
+                const int clean = __builtin_ctz(static_cast<unsigned>(mask));
+                std::memcpy(d, p, clean);
+                d += clean;
+                p += clean;
                 break;
-            switch (*q) {
+            }
+            while (p < end && !kSpecial[static_cast<unsigned char>(*p)])
+                *d++ = *p++;
+            if (p == end)
+                break;
+            switch (*p) {
             case '"':
                 *d++ = '"';
                 *d++ = '"';
                 break;
             case '\r':
                 *d++ = ' ';
-                if (q + 1 < end && q[1] == '\n')
-                    ++q; // CR LF is one break
+                if (p + 1 < end && p[1] == '\n')
+                    ++p; // CR LF is one break
                 break;
             case '\n':
                 *d++ = ' ';
@@ -73,7 +95,7 @@ public:
                 *d++ = '"';
                 break;
             }
-            p = q + 1;
+            ++p;
         }
         *d++ = '"';
         *d++ = '\r';

@@ -1,6 +1,7 @@
 #include "WorkbookWriter.h"
 
 #include "MarkupText.h"
+#include "WorkbookCheck.h"
 #include "grid/GridModel.h"
 #include "grid/RowRecord.h"
 
@@ -11,7 +12,9 @@
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,12 +40,16 @@ qsizetype utf16Length(QByteArrayView utf8)
 // Owns the library's workbook until it is closed.
 class Workbook {
 public:
-    Workbook(const QString &path, bool zip64)
+    Workbook(const QString &path, const QString &scratchFolder, bool zip64)
     {
         path_ = QFile::encodeName(path);
+        scratch_ = QFile::encodeName(scratchFolder);
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
+        // The library's scratch files, about twice the sheet's size, go
+        // beside the target rather than to a /tmp that may be small or in memory.
+        options.tmpdir = scratch_.data();
         book_ = workbook_new_opt(path_.constData(), &options);
         if (!book_)
             throw ExportError(QStringLiteral("Could not start the workbook \"%1\".").arg(path));
@@ -68,26 +75,73 @@ public:
 
 private:
     QByteArray path_;
+    QByteArray scratch_;
     lxw_workbook *book_ = nullptr;
     lxw_worksheet *sheet_ = nullptr;
 };
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A workbook spells characters that XML cannot hold as "_xHHHH_", and so a
+// text that itself holds such a pattern needs its "_" spelled "_x005F_".
+// The library gets both wrong (a literal "_x0041_" comes back as "A", a
+// control character garbles the letters after it), so texts reach it with
+// nothing left for it to escape. Returns `text` or `escaped`.
+QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped)
+{
+    const auto needs = [](const QByteArray &t, qsizetype i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x20)
+            return c != '\t' && c != '\n';
+        if (c == '_')
+            return i + 6 < t.size() && t[i + 1] == 'x' && isHex(t[i + 2]) && isHex(t[i + 3]) && isHex(t[i + 4])
+                && isHex(t[i + 5]) && t[i + 6] == '_';
+        // U+FFFE and U+FFFF, not characters in XML.
+        return c == 0xEF && i + 2 < t.size() && t[i + 1] == '\xBF' && (t[i + 2] == '\xBE' || t[i + 2] == '\xBF');
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !needs(text, i))
+        ++i;
+    if (i == text.size())
+        return text;
+    escaped = text.left(i);
+    for (; i < text.size(); ++i) {
+        if (!needs(text, i)) {
+            escaped += text[i];
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '_') {
+            escaped += "_x005F_";
+        } else if (c == 0xEF) {
+            escaped += text[i + 2] == '\xBE' ? "_xFFFE_" : "_xFFFF_";
+            i += 2;
+        } else {
+            escaped += QByteArray("_x00") + QByteArray::number(c, 16).rightJustified(2, '0').toUpper() + '_';
+        }
+    }
+    return escaped;
+}
+
 // Writes one cell; `cell` is reused between calls to avoid allocations.
-void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, QByteArrayView value,
-               QByteArray &cell)
+// Returns false for an empty text, which the sheet holds as no cell at all.
+bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, QByteArrayView value,
+               QByteArray &cell, QByteArray &escaped)
 {
     cell.clear();
     RemoveMarkupUtf8(value, cell);
     if (cell.isEmpty())
-        return; // an empty text is an empty cell
+        return false;
     if (cell.size() > WorkbookWriter::kMaxCellLength && utf16Length(cell) > WorkbookWriter::kMaxCellLength)
         throw ExportError(QStringLiteral("A value in row %1 is longer than a cell holds (%2 characters).")
                               .arg(row + 1)
                               .arg(WorkbookWriter::kMaxCellLength));
-    // The library reads up to the first zero byte.
-    const lxw_error error = worksheet_write_string(sheet, row, column, cell.constData(), nullptr);
+    const QByteArrayView text = escapeForSheet(cell, escaped);
+    // Escaped, the text holds no zero byte that would end it early.
+    const lxw_error error = worksheet_write_string(sheet, row, column, text.data(), nullptr);
     if (error != LXW_NO_ERROR)
         throw ExportError(QStringLiteral("Could not write row %1: %2").arg(row + 1).arg(libraryError(error)));
+    return true;
 }
 
 QFileDevice::Permissions newFilePermissions()
@@ -151,31 +205,55 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
     grid.rowSequence().forEach([&](int, const RowRecord *row) { textBytes += row->byteCount(); });
     const bool zip64 = textBytes + rows * columns * 40 > (qint64(3) << 30);
 
-    Workbook book(temporary.path, zip64);
+    Workbook book(temporary.path, target.absolutePath(), zip64);
     lxw_worksheet *sheet = book.sheet();
     QByteArray cell;
+    QByteArray escaped;
+    // Rows with at least one cell: the sheet leaves out the others.
+    qint64 sheetRows = 0;
+    bool any = false;
     for (int column = 0; column < columns; ++column)
-        writeCell(sheet, 0, static_cast<lxw_col_t>(column), grid.columnCaption(column).toUtf8(), cell);
+        any |= writeCell(sheet, 0, static_cast<lxw_col_t>(column), grid.columnCaption(column).toUtf8(), cell, escaped);
+    sheetRows += any;
 
     grid.rowSequence().forEach([&](int position, const RowRecord *row) {
         const auto sheetRow = static_cast<lxw_row_t>(position + 1);
         const char *p = row->data();
         const char *end = p + row->byteCount();
         const int fields = std::min(row->fieldCount(), columns);
+        bool written = false;
         for (int column = 0; column < fields; ++column) {
             const char *stop = static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p));
             if (!stop)
                 stop = end;
-            writeCell(sheet, sheetRow, static_cast<lxw_col_t>(column), QByteArrayView(p, stop - p), cell);
+            written |= writeCell(sheet, sheetRow, static_cast<lxw_col_t>(column), QByteArrayView(p, stop - p), cell, escaped);
             p = stop + 1;
         }
+        sheetRows += written;
         if (progress_ && (position + 1) % kProgressRows == 0 && !progress_(position + 1, rows))
             throw ExportCancelled();
     });
     book.close();
+    const SheetReadBack check = ReadBackFirstSheet(temporary.path);
+    if (!check.complete || check.rows != sheetRows)
+        throw ExportError(QStringLiteral("The workbook \"%1\" came out incomplete (%2 of %3 rows); "
+                                         "is the disk full?")
+                              .arg(fileName)
+                              .arg(check.rows)
+                              .arg(sheetRows));
     if (progress_ && !progress_(rows, rows))
         throw ExportCancelled();
 
+    // On the disk before it takes the target's name, as a CSV save is.
+    {
+        const int fd = ::open(QFile::encodeName(temporary.path).constData(), O_RDONLY);
+        const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            throw ExportError(QStringLiteral("Could not write \"%1\": %2")
+                                  .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     // The temporary file was made private; give the workbook the rights a
     // newly created file gets, or those of the file it replaces.
     QFile::setPermissions(temporary.path, target.exists() ? QFile::permissions(target.absoluteFilePath())

@@ -1,6 +1,7 @@
 #include "Dedupe.h"
 
 #include "GridModel.h"
+#include "MappedArray.h"
 #include "RowRecord.h"
 #include "TextHash.h"
 
@@ -50,14 +51,13 @@ TDupeArray GetDupes(int columnCount, const QString &dupeColumns)
 }
 
 // Open addressing over (caption, value) of one key column; each entry
-// remembers the topmost row holding that pair.
+// remembers the topmost row holding that pair, by position.
 struct DupeIndex::Table {
     struct Slot {
-        const RowRecord *row = nullptr;
-        std::uint32_t firstRow = 0;
-        std::uint32_t tag = 0;
+        std::uint32_t firstRowPlusOne; // 0: empty
+        std::uint32_t tag;
     };
-    std::vector<Slot> cells;
+    MappedArray<Slot> cells; // all zero: empty
     std::size_t mask = 0;
     int column = 0;
 
@@ -66,26 +66,29 @@ struct DupeIndex::Table {
         std::size_t capacity = 16;
         while (capacity * 3 < rows * 4)
             capacity *= 2;
-        cells.resize(capacity);
+        cells = MappedArray<Slot>(capacity);
         mask = capacity - 1;
     }
 
     // The slot holding the pair, or the empty slot where it belongs.
-    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value, int column)
+    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value,
+               const std::vector<const RowRecord *> &rows)
     {
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = cells[i];
-            if (!slot.row)
+            if (slot.firstRowPlusOne == 0)
                 return slot;
-            if (slot.tag == tag && slot.row->field(0) == caption
-                && slot.row->field(column) == value)
-                return slot;
+            if (slot.tag == tag) {
+                const RowRecord *row = rows[slot.firstRowPlusOne - 1];
+                if (row->field(0) == caption && row->field(column) == value)
+                    return slot;
+            }
         }
     }
 };
 
-DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(grid)
+DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
 {
     for (std::size_t j = 1; j < flags.size(); ++j)
         if (flags[j] == 1)
@@ -93,45 +96,78 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags) : grid_(gri
     if (keyColumns_.empty())
         return; // the caption alone never makes a match
     const int lastKey = keyColumns_.back();
+    const std::vector<RowRecord *> all = grid.rowSequence().toVector();
+    rows_.assign(all.begin(), all.end());
     for (int column : keyColumns_)
-        tables_.emplace_back(column, static_cast<std::size_t>(grid.rowCount()));
+        tables_.emplace_back(column, rows_.size());
 
-    std::vector<QByteArrayView> fields(lastKey + 1);
-    grid.rowSequence().forEach([&](int position, const RowRecord *row) {
-        splitFields(*row, lastKey, fields.data());
-        const QByteArrayView caption = fields[0];
-        const std::uint64_t captionHash = TextHash::bytes(caption.data(), caption.size());
-        bool matched = false;
-        for (Table &table : tables_) {
-            const int column = table.column;
-            if (!row->hasField(column))
-                continue; // a row without the column has no value there
-            const QByteArrayView value = fields[column];
-            if (value == kEmptyMarker)
-                continue;
-            const std::uint64_t hash =
-                TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
-            Table::Slot &slot = table.find(hash, caption, value, column);
-            if (slot.row) {
-                matched = true; // held by a row above this one
-            } else {
-                slot.row = row;
-                slot.firstRow = static_cast<std::uint32_t>(position);
-                slot.tag = static_cast<std::uint32_t>(hash >> 32);
+    // Rows go through in batches: first their hashes are made and the table
+    // cells they will probe are fetched ahead, then the batch is looked up
+    // in order. The order is what matters for "the row above"; the fetching
+    // ahead only hides memory waits.
+    constexpr std::size_t kBatch = 32;
+    const std::size_t keys = tables_.size();
+    std::vector<QByteArrayView> fields(kBatch * (lastKey + 1));
+    std::vector<std::uint64_t> hashes(kBatch * keys);
+    std::vector<char> present(kBatch * keys);
+    for (std::size_t base = 0; base < rows_.size(); base += kBatch) {
+        const std::size_t count = std::min(kBatch, rows_.size() - base);
+        // The next batch's rows: the caption and first values lie in their
+        // first few cache lines.
+        for (std::size_t k = 0; k < count && base + kBatch + k < rows_.size(); ++k) {
+            const char *row = reinterpret_cast<const char *>(rows_[base + kBatch + k]);
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + 64);
+            __builtin_prefetch(row + 128);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const RowRecord &row = *rows_[base + k];
+            QByteArrayView *f = &fields[k * (lastKey + 1)];
+            splitFields(row, lastKey, f);
+            const std::uint64_t captionHash = TextHash::bytes(f[0].data(), f[0].size());
+            for (std::size_t t = 0; t < keys; ++t) {
+                const int column = tables_[t].column;
+                // A row without the column, or with the marker, has no value there.
+                const bool has = row.hasField(column) && f[column] != kEmptyMarker;
+                present[k * keys + t] = has;
+                if (!has)
+                    continue;
+                const std::uint64_t hash =
+                    TextHash::combine(captionHash, TextHash::bytes(f[column].data(), f[column].size()));
+                hashes[k * keys + t] = hash;
+                __builtin_prefetch(&tables_[t].cells[hash & tables_[t].mask]);
             }
         }
-        if (matched)
-            matchedAbove_.push_back(position);
-    });
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto position = static_cast<std::uint32_t>(base + k);
+            const QByteArrayView *f = &fields[k * (lastKey + 1)];
+            bool matched = false;
+            for (std::size_t t = 0; t < keys; ++t) {
+                if (!present[k * keys + t])
+                    continue;
+                Table &table = tables_[t];
+                const std::uint64_t hash = hashes[k * keys + t];
+                Table::Slot &slot = table.find(hash, f[0], f[table.column], rows_);
+                if (slot.firstRowPlusOne != 0) {
+                    matched = true; // held by a row above this one
+                } else {
+                    slot.firstRowPlusOne = position + 1;
+                    slot.tag = static_cast<std::uint32_t>(hash >> 32);
+                }
+            }
+            if (matched)
+                matchedAbove_.push_back(static_cast<int>(position));
+        }
+    }
 }
 
 DupeIndex::~DupeIndex() = default;
 
 bool DupeIndex::IsAlreadyIn(int row, int &idx) const
 {
-    if (row < 0 || row >= grid_.rowCount() || tables_.empty())
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || tables_.empty())
         return false;
-    const RowRecord &record = grid_.record(row);
+    const RowRecord &record = *rows_[row];
     const QByteArrayView caption = record.field(0);
     const std::uint64_t captionHash = TextHash::bytes(caption.data(), caption.size());
     int best = -1;
@@ -143,15 +179,20 @@ bool DupeIndex::IsAlreadyIn(int row, int &idx) const
             continue;
         const std::uint64_t hash =
             TextHash::combine(captionHash, TextHash::bytes(value.data(), value.size()));
-        const Table::Slot &slot =
-            const_cast<Table &>(table).find(hash, caption, value, table.column);
-        if (slot.row && (best < 0 || static_cast<int>(slot.firstRow) < best))
-            best = static_cast<int>(slot.firstRow);
+        const Table::Slot &slot = const_cast<Table &>(table).find(hash, caption, value, rows_);
+        const int first = static_cast<int>(slot.firstRowPlusOne) - 1;
+        if (first >= 0 && (best < 0 || first < best))
+            best = first;
     }
     if (best < 0)
         return false;
     idx = best;
     return true;
+}
+
+bool IsAlreadyIn(const GridModel &grid, int row, const TDupeArray &flags, int &idx)
+{
+    return DupeIndex(grid, flags).IsAlreadyIn(row, idx);
 }
 
 int Deduplicate(GridModel &grid, const TDupeArray &flags)

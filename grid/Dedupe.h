@@ -37,11 +37,15 @@ public:
 
 private:
     struct Table;
-    const GridModel &grid_;
+    std::vector<const RowRecord *> rows_; // in the grid's order
     std::vector<int> keyColumns_;
     std::vector<Table> tables_; // one per key column
     std::vector<int> matchedAbove_;
 };
+
+// The same for one row, searching the grid from the top: a pass over the
+// whole grid, so for one question only; for many, keep a DupeIndex.
+bool IsAlreadyIn(const GridModel &grid, int row, const TDupeArray &flags, int &idx);
 
 // Deletes every row that has a matching row above it in the grid as it
 // stands now; the topmost row of each group stays. Returns how many went.

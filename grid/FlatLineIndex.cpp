@@ -6,21 +6,19 @@
 
 void FlatLineIndex::clear()
 {
-    std::vector<Slot>().swap(slots_);
+    slots_ = MappedArray<Slot>();
     count_ = 0;
     mask_ = 0;
 }
 
 void FlatLineIndex::grow()
 {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    const std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
-    slots_.assign(capacity, Slot{0, nullptr});
-    mask_ = capacity - 1;
-    for (const Slot &s : old)
-        if (s.row)
-            place(s.hash, s.row);
+    MappedArray<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    std::swap(old, slots_);
+    mask_ = slots_.size() - 1;
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (old[i].row)
+            place(old[i].hash, old[i].row);
 }
 
 void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)

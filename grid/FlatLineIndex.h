@@ -1,7 +1,8 @@
 #pragma once
 
+#include "MappedArray.h"
+
 #include <cstdint>
-#include <vector>
 
 #include <QByteArrayView>
 
@@ -18,7 +19,6 @@ public:
     bool contains(QByteArrayView canonical) const;
     void clear();
     std::size_t size() const { return count_; }
-    std::size_t memoryBytes() const { return slots_.capacity() * sizeof(Slot); }
 
 private:
     struct Slot {
@@ -28,7 +28,7 @@ private:
     void grow();
     void place(std::uint64_t hash, const RowRecord *row);
 
-    std::vector<Slot> slots_;
+    MappedArray<Slot> slots_; // all zero: empty
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
 };

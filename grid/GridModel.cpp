@@ -2,9 +2,6 @@
 
 #include "GridError.h"
 
-#include <QCollatorSortKey>
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <unordered_map>
 
@@ -26,13 +23,13 @@ GridModel::GridModel(const QLocale &locale, QObject *parent)
     : QAbstractTableModel(parent), collator_(locale)
 {
     collator_.setCaseSensitivity(Qt::CaseSensitive);
+    // Collation keys order texts as the collator does, except under the C
+    // locale, where Qt compares UTF-16 but keys UTF-8.
+    bySortKeys_ = locale != QLocale::c();
     columns_.append(Column{QStringLiteral("Ready to Start"), 100, Qt::AlignLeft});
 }
 
-GridModel::~GridModel()
-{
-    releaseRows(rows_.toVector());
-}
+GridModel::~GridModel() = default;
 
 // ---- columns
 
@@ -130,29 +127,17 @@ bool GridModel::FlatLineIsAlreadyInGrid(const QString &line) const
     return index_.contains(FlatText::canonicalLine(line));
 }
 
-int GridModel::compareText(QStringView a, QByteArrayView b) const
-{
-    // Decoded into a reused buffer: the comparison runs some twenty times
-    // per added row and should not allocate.
-    if (scratchB_.size() < b.size())
-        scratchB_.resize(b.size());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QChar *end = decoder.appendToBuffer(scratchB_.data(), b);
-    return collator_.compare(a, QStringView(scratchB_.constData(), end - scratchB_.constData()));
-}
-
 int GridModel::addRow(const QStringList &items)
 {
     if (!sortedByCaption_)
         sortRows(0, Qt::AscendingOrder);
-    RowRecord::Ptr row = RowRecord::create(items);
+    const int fields = RowRecord::encode(items, encoded_);
     const QString caption = items.value(0);
-    const int position = rows_.upperBound(
-        [&](const RowRecord *r) { return compareText(caption, r->field(0)) < 0; });
+    const int position = rows_.upperBoundByCaption(caption, collator_, bySortKeys_);
+    RowRecord *row = arena_.make(encoded_, fields); // may throw: before the view is told
     beginInsertRows(QModelIndex(), position, position);
-    rows_.insert(position, row.get());
-    index_.insert(row.get());
-    row.release();
+    rows_.insert(position, row);
+    index_.insert(row);
     endInsertRows();
     return position;
 }
@@ -172,6 +157,55 @@ void GridModel::sortByColumn(int column, Qt::SortOrder order)
     sortRows(column, order);
 }
 
+void GridModel::noteCaptionRanks(const std::vector<RowRecord *> &rows)
+{
+    // Called while the rows are in caption order: equal captions (to the
+    // collator, which may call different texts equal) share a rank.
+    QString previous;
+    QString current;
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        current = rows[i]->fieldText(0);
+        if (i > 0 && rows[i]->field(0) != rows[i - 1]->field(0) && collator_.compare(previous, current) != 0)
+            ++rank;
+        rows[i]->setCaptionRank(rank);
+        previous.swap(current);
+    }
+}
+
+std::vector<RowRecord *> GridModel::sortedBy(std::vector<RowRecord *> rows, int column, Qt::SortOrder order) const
+{
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == 0) {
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const RowRecord *a, const RowRecord *b) {
+            return ascending ? a->captionRank() < b->captionRank() : b->captionRank() < a->captionRank();
+        });
+        return rows;
+    }
+    // The column's texts decoded once into one buffer; the sort compares
+    // them in place.
+    QString texts;
+    std::vector<qsizetype> starts;
+    starts.reserve(rows.size() + 1);
+    for (const RowRecord *row : rows) {
+        starts.push_back(texts.size());
+        texts += row->fieldText(column);
+    }
+    starts.push_back(texts.size());
+    const auto text = [&](int i) { return QStringView(texts).mid(starts[i], starts[i + 1] - starts[i]); };
+    std::vector<int> positions(rows.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<int>(i);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        return ascending ? collator_.compare(text(a), text(b)) < 0 : collator_.compare(text(b), text(a)) < 0;
+    });
+    std::vector<RowRecord *> sorted;
+    sorted.reserve(rows.size());
+    for (int i : positions)
+        sorted.push_back(rows[i]);
+    return sorted;
+}
+
 void GridModel::sortRows(int column, Qt::SortOrder order)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -181,26 +215,10 @@ void GridModel::sortRows(int column, Qt::SortOrder order)
     for (const QModelIndex &i : before)
         tracked.push_back(i.row() >= 0 && i.row() < rows_.size() ? rows_.at(i.row()) : nullptr);
 
-    struct Keyed {
-        QCollatorSortKey key;
-        RowRecord *row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows_.size());
-    rows_.forEach([&](int, RowRecord *row) {
-        keyed.push_back(Keyed{collator_.sortKey(row->fieldText(column)), row});
-    });
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed &a, const Keyed &b) { return b.key.compare(a.key) < 0; });
-    std::vector<RowRecord *> sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed &k : keyed)
-        sorted.push_back(k.row);
-    keyed = {};
+    std::vector<RowRecord *> rows = rows_.toVector();
+    if (sortedByCaption_)
+        noteCaptionRanks(rows);
+    const std::vector<RowRecord *> sorted = sortedBy(std::move(rows), column, order);
     rows_.assign(sorted);
     sortedByCaption_ = column == 0 && order == Qt::AscendingOrder;
 
@@ -228,9 +246,9 @@ void GridModel::sortRows(int column, Qt::SortOrder order)
 void GridModel::clear()
 {
     beginResetModel();
-    releaseRows(rows_.toVector());
     rows_.clear();
     index_.clear();
+    arena_.clear();
     sortedByCaption_ = true;
     endResetModel();
 }
@@ -288,23 +306,29 @@ void GridModel::removeSortedPositions(const std::vector<int> &ascending)
     }
 }
 
-void GridModel::releaseRows(const std::vector<RowRecord *> &rows)
-{
-    for (RowRecord *row : rows)
-        RowRecord::Deleter()(row);
-}
-
 void GridModel::forgetRows(const std::vector<RowRecord *> &removed)
 {
     // Past a point, building the index anew beats taking rows out one by one.
-    if (removed.size() > static_cast<std::size_t>(rows_.size())) {
-        index_.clear();
-        rows_.forEach([this](int, const RowRecord *row) { index_.insert(row); });
-    } else {
+    const bool rebuild = removed.size() > static_cast<std::size_t>(rows_.size());
+    if (!rebuild)
         for (const RowRecord *row : removed)
             index_.remove(row);
+    for (const RowRecord *row : removed)
+        arena_.release(row);
+    if (arena_.wantsCompaction()) {
+        // The rows move to fresh blocks in display order, which also makes
+        // later passes over the grid read memory front to back.
+        rows_.assign(arena_.compact(rows_.toVector()));
+        rebuildIndex();
+    } else if (rebuild) {
+        rebuildIndex();
     }
-    releaseRows(removed);
+}
+
+void GridModel::rebuildIndex()
+{
+    index_.clear();
+    rows_.forEach([this](int, const RowRecord *row) { index_.insert(row); });
 }
 
 // ---- view

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlatLineIndex.h"
+#include "RowArena.h"
 #include "RowRecord.h"
 #include "RowSequence.h"
 
@@ -48,7 +49,7 @@ public:
     // True when some row's flat text equals `line` exactly.
     bool FlatLineIsAlreadyInGrid(const QString &line) const;
 
-    // Slot 0 is the caption, the rest the sub-items. The row goes after the
+    // Item 0 is the caption, the rest the sub-items. The row goes after the
     // rows whose caption sorts before or equal to it; returns its position.
     int addRow(const QStringList &items);
 
@@ -83,21 +84,22 @@ private:
         Qt::Alignment alignment = Qt::AlignLeft;
     };
 
-    int compareText(QStringView a, QByteArrayView b) const;
-    int compareRows(const RowRecord *a, const RowRecord *b, int column) const;
     void sortRows(int column, Qt::SortOrder order);
+    void noteCaptionRanks(const std::vector<RowRecord *> &rows);
+    std::vector<RowRecord *> sortedBy(std::vector<RowRecord *> rows, int column, Qt::SortOrder order) const;
     // Removes rows given ascending, unique and valid, with the signals a view
     // needs; few runs are announced one by one, many by a reset.
     void removeSortedPositions(const std::vector<int> &ascending);
     // Takes removed rows out of the index and frees them.
     void forgetRows(const std::vector<RowRecord *> &removed);
-    static void releaseRows(const std::vector<RowRecord *> &rows);
+    void rebuildIndex();
 
     QList<Column> columns_;
+    RowArena arena_;
     RowSequence rows_;
     FlatLineIndex index_;
     QCollator collator_;
     bool sortedByCaption_ = true;
-    mutable QString scratchA_;
-    mutable QString scratchB_;
+    bool bySortKeys_ = true;
+    QByteArray encoded_;
 };

@@ -3,9 +3,7 @@
 #include "TextHash.h"
 
 #include <QStringEncoder>
-#include <QVarLengthArray>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -45,45 +43,38 @@ bool holdsCurrencySign(QByteArrayView bytes)
 }
 }
 
-void RowRecord::Deleter::operator()(RowRecord *row) const { std::free(row); }
-
-RowRecord::Ptr RowRecord::allocate(std::size_t bytes)
+std::size_t RowRecord::sizeFor(qsizetype storedBytes)
 {
-    if (bytes > kSizeMask)
-        throw std::length_error("grid row too long");
-    void *memory = std::malloc(offsetof(RowRecord, text_) + bytes + 1);
-    if (!memory)
-        throw std::bad_alloc();
-    auto *row = new (memory) RowRecord;
-    row->bytes_ = static_cast<std::uint32_t>(bytes);
-    return Ptr(row);
+    return offsetof(RowRecord, text_) + static_cast<std::size_t>(storedBytes);
 }
 
-RowRecord::Ptr RowRecord::create(const QStringList &items)
+int RowRecord::encode(const QStringList &items, QByteArray &stored)
 {
     qsizetype utf16 = 0;
     for (const QString &s : items)
         utf16 += s.size();
     // UTF-8 needs at most three bytes per UTF-16 unit.
-    QVarLengthArray<char, 1024> buffer(utf16 * 3 + items.size() + 1);
+    stored.resize(utf16 * 3 + items.size());
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    char *out = buffer.data();
+    char *out = stored.data();
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i)
             *out++ = kSeparator;
         out = encoder.appendToBuffer(out, items[i]);
     }
-    const QByteArrayView text(buffer.data(), out - buffer.data());
-    return fromBytes(text, qMax<int>(1, items.size()));
+    stored.truncate(out - stored.constData());
+    if (stored.size() > static_cast<qsizetype>(kSizeMask))
+        throw std::length_error("grid row too long");
+    return qMax<int>(1, static_cast<int>(items.size()));
 }
 
-RowRecord::Ptr RowRecord::fromBytes(QByteArrayView stored, int fieldCount)
+RowRecord *RowRecord::construct(void *memory, QByteArrayView stored, int fieldCount)
 {
-    Ptr row = allocate(stored.size());
+    auto *row = new (memory) RowRecord;
+    row->bytes_ = static_cast<std::uint32_t>(stored.size());
+    row->fields_ = static_cast<std::uint32_t>(fieldCount);
     if (!stored.isEmpty())
         std::memcpy(row->text_, stored.data(), stored.size());
-    row->text_[stored.size()] = '\0';
-    row->fields_ = static_cast<std::uint32_t>(fieldCount);
     if (holdsCurrencySign(stored))
         row->bytes_ |= kCurrencyFlag;
     return row;

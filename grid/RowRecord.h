@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstddef>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,15 +15,13 @@ class RowRecord {
 public:
     static constexpr char kSeparator = '\xFF';
 
-    struct Deleter {
-        void operator()(RowRecord *row) const;
-    };
-    using Ptr = std::unique_ptr<RowRecord, Deleter>;
-
-    // Slot 0 is the caption, the rest the sub-items; all kept, empty ones too.
-    static Ptr create(const QStringList &items);
-    // Builds a row from stored bytes (fields separated by kSeparator).
-    static Ptr fromBytes(QByteArrayView stored, int fieldCount);
+    // The stored form of a row's items (item 0 the caption, the rest the
+    // sub-items; all kept, empty ones too) into `stored`; returns the
+    // number of fields.
+    static int encode(const QStringList &items, QByteArray &stored);
+    // Bytes a row of `storedBytes` takes, and building one there.
+    static std::size_t sizeFor(qsizetype storedBytes);
+    static RowRecord *construct(void *memory, QByteArrayView stored, int fieldCount);
 
     int fieldCount() const { return static_cast<int>(fields_); }
     int byteCount() const { return static_cast<int>(bytes_ & kSizeMask); }
@@ -47,14 +45,20 @@ public:
 
     QString flatText() const;
 
+    // The row's place among the captions, noted when the grid leaves caption
+    // order for a column sort, so that caption order comes back by a sort of
+    // integers. Rows of equal caption share it.
+    std::uint32_t captionRank() const { return captionRank_; }
+    void setCaptionRank(std::uint32_t rank) { captionRank_ = rank; }
+
 private:
     RowRecord() = default;
     static constexpr std::uint32_t kCurrencyFlag = 0x80000000u;
     static constexpr std::uint32_t kSizeMask = 0x7fffffffu;
-    static Ptr allocate(std::size_t bytes);
 
     std::uint32_t bytes_ = 0;
     std::uint32_t fields_ = 0;
+    std::uint32_t captionRank_ = 0;
     char text_[1];
 };
 

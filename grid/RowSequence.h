@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <optional>
+
 #include <vector>
 
 class RowRecord;
@@ -18,60 +25,71 @@ public:
     // returns them.
     std::vector<RowRecord *> removeAt(const std::vector<int> &ascending);
 
-    // First position whose row `rowIsAfter` says lies after the new row; the
-    // predicate must be monotonic over the sequence (false..false true..true).
-    template <typename Pred>
-    int upperBound(Pred rowIsAfter) const;
+    // For a sequence in caption order: the first position whose caption
+    // sorts after `caption` (so a new row goes after its equals). Each
+    // chunk's last caption is kept, decoded and, with `bySortKeys`, as a
+    // collation key, so that only the rows of one chunk are read and most
+    // comparisons are of bytes.
+    int upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const;
 
     std::vector<RowRecord *> toVector() const;
     void assign(const std::vector<RowRecord *> &rows);
     void clear();
 
     template <typename Fn>
-    void forEach(Fn fn) const
-    {
-        int index = 0;
-        for (const auto &chunk : chunks_)
-            for (RowRecord *row : chunk)
-                fn(index++, row);
-    }
+    void forEach(Fn fn) const;
 
 private:
-    static constexpr int kChunkMax = 512;
-    int chunkOf(int index) const;
-    void rebuildStarts();
+    static constexpr int kChunkMax = 256;
+    struct Chunk {
+        std::vector<RowRecord *> rows;
+        // The last row's caption; valid when captionKnown.
+        mutable QString lastCaption;
+        mutable std::optional<QCollatorSortKey> lastKey;
+        mutable bool captionKnown = false;
+    };
+    // Chunk holding position `index`, and the position of its first row.
+    int chunkOf(int index, int &first) const;
+    int startOf(int chunk) const;
+    void addToCount(int chunk, int delta);
+    void rebuildCounts();
+    const Chunk &known(const Chunk &chunk) const;
+    static QStringView decodeCaption(const RowRecord *row, QString &buffer);
+    static void prefetchBody(const RowRecord *row);
 
-    std::vector<std::vector<RowRecord *>> chunks_;
-    std::vector<int> starts_; // position of each chunk's first row
+    std::vector<Chunk> chunks_;
+    // Row counts of the chunks as a Fenwick tree: a chunk's position and
+    // the chunk of a position both in O(log chunks), and an insertion
+    // updates O(log chunks) entries instead of every later chunk's start.
+    std::vector<int> counts_;
     int size_ = 0;
+    mutable QString scratch_;
 };
 
-template <typename Pred>
-int RowSequence::upperBound(Pred rowIsAfter) const
+template <typename Fn>
+void RowSequence::forEach(Fn fn) const
 {
-    if (chunks_.empty())
-        return 0;
-    // The first chunk whose last row lies after the new row holds the place.
-    int lo = 0;
-    int hi = static_cast<int>(chunks_.size());
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (rowIsAfter(chunks_[mid].back()))
-            hi = mid;
-        else
-            lo = mid + 1;
+    // Rows lie scattered in memory (stored in the order they came, shown in
+    // caption order), so each is fetched ahead in two steps: its first line
+    // far ahead, then, once its size is known, the rest of it.
+    constexpr int kHeaderAhead = 16;
+    constexpr int kBodyAhead = 8;
+    const auto rowAt = [this](std::size_t chunk, std::size_t offset) -> const RowRecord * {
+        while (chunk < chunks_.size() && offset >= chunks_[chunk].rows.size()) {
+            offset -= chunks_[chunk].rows.size();
+            ++chunk;
+        }
+        return chunk < chunks_.size() ? chunks_[chunk].rows[offset] : nullptr;
+    };
+    int index = 0;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const std::vector<RowRecord *> &rows = chunks_[c].rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (const RowRecord *far = rowAt(c, i + kHeaderAhead))
+                __builtin_prefetch(far);
+            if (const RowRecord *near = rowAt(c, i + kBodyAhead))
+                prefetchBody(near);
+            fn(index++, rows[i]);
+        }
     }
-    if (lo == static_cast<int>(chunks_.size()))
-        return size_;
-    const auto &chunk = chunks_[lo];
-    int a = 0;
-    int b = static_cast<int>(chunk.size()) - 1; // known to be after
-    while (a < b) {
-        const int mid = (a + b) / 2;
-        if (rowIsAfter(chunk[mid]))
-            b = mid;
-        else
-            a = mid + 1;
-    }
-    return starts_[lo] + a;
 }

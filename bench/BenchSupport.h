@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+class GridModel;
+class DataSet;
+
+namespace Bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Process memory from /proc/self/status, in MB: the current resident set
+// and its peak since start (or since resetPeak()), and the part of the
+// resident set that is the process's own memory rather than mapped library
+// files (those vary with what else the machine has loaded lately).
+double residentMB();
+double anonymousMB();
+double peakMB();
+void resetPeak();
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+inline double maximum(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// The intake of one page as the capture does it: split each line at "¤",
+// skip it when the grid already holds it, add it otherwise. Returns the
+// rows added.
+int takePage(GridModel &grid, const QStringList &lines);
+
+// Feeds pages of 100 lines of `data` from line `next` on until the grid
+// holds `rows` rows; returns the milliseconds spent in the intake itself
+// (making the lines is not counted) and advances `next`.
+double fillTo(GridModel &grid, const DataSet &data, int rows, std::uint64_t &next);
+
+// Adds `pages` pages of 100 new lines, timing each; returns the times in ms.
+std::vector<double> timeFreshPages(GridModel &grid, const DataSet &data, int pages,
+                                   std::uint64_t firstFresh);
+
+inline void report(const char *key, double value) { std::printf("%s %.6g\n", key, value); }
+
+} // namespace Bench

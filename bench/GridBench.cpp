@@ -1,0 +1,139 @@
+// Intake, de-duplication and export of a grid of N rows; prints "key value"
+// lines that run.sh gathers into one table.
+
+#include "BenchSupport.h"
+#include "DataSet.h"
+#include "export/CsvWriter.h"
+#include "export/WorkbookCheck.h"
+#include "export/WorkbookWriter.h"
+#include "grid/Dedupe.h"
+#include "grid/GridColumns.h"
+#include "grid/GridModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Bench;
+
+namespace {
+const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
+constexpr int kTimedPages = 50;
+
+void shape(GridModel &grid)
+{
+    WriteColumnHeaders(grid, DataSet::kColumns, QStringLiteral("Name|City|Street|Phone|Mail|Web|Notes|Extra"));
+    GetColWidths(grid, DataSet::kColumns, QStringLiteral("200|120|120|90|140|140|200|80|"));
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rows = 100000;
+    QString folder;
+    QString memoryFolder;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows"))
+            rows = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--dir"))
+            folder = args[i + 1];
+        else if (args[i] == QLatin1String("--memory-dir"))
+            memoryFolder = args[i + 1];
+    }
+    QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/vintra-bench-XXXXXX")
+                                             : folder + QStringLiteral("/vintra-bench-XXXXXX"));
+    const DataSet data;
+    report("rows", rows);
+
+    // One page against a small grid, for comparison with the large one.
+    {
+        GridModel small(kLocale);
+        shape(small);
+        std::uint64_t next = 0;
+        fillTo(small, data, 10000, next);
+        const auto times = timeFreshPages(small, data, kTimedPages, 0);
+        report("page10k_median_ms", median(times));
+        report("page10k_max_ms", maximum(times));
+    }
+
+    GridModel grid(kLocale);
+    shape(grid);
+    const double baseMB = residentMB();
+    const double baseAnonMB = anonymousMB();
+    resetPeak();
+    std::uint64_t next = 0;
+    const double intakeMs = fillTo(grid, data, rows, next);
+    report("intake_lines", static_cast<double>(next));
+    report("intake_ms", intakeMs);
+    report("intake_rows_per_s", rows / (intakeMs / 1000.0));
+    report("intake_lines_per_s", next / (intakeMs / 1000.0));
+    report("base_mb", baseMB);
+    report("grid_rss_mb", residentMB());
+    report("grid_peak_mb", peakMB());
+    report("base_anon_mb", baseAnonMB);
+    report("grid_anon_mb", anonymousMB());
+
+    qint64 textBytes = 0;
+    grid.rowSequence().forEach([&](int, const RowRecord *row) { textBytes += row->byteCount() + 2; });
+    report("text_mb", textBytes / 1048576.0);
+
+    const auto pages = timeFreshPages(grid, data, kTimedPages, 1000);
+    report("pageN_median_ms", median(pages));
+    report("pageN_max_ms", maximum(pages));
+
+    // Exports of the whole grid.
+    resetPeak();
+    const QString csv = temporary.filePath(QStringLiteral("bench.csv"));
+    auto start = Clock::now();
+    MySaveToCSV(grid, csv, QLatin1Char(','));
+    const double csvMs = msSince(start);
+    const double csvMB = QFileInfo(csv).size() / 1048576.0;
+    report("csv_ms", csvMs);
+    report("csv_mb", csvMB);
+    report("csv_mb_per_s", csvMB / (csvMs / 1000.0));
+    QFile::remove(csv);
+    // The same into a memory file system: the writer without the disk.
+    if (!memoryFolder.isEmpty()) {
+        QTemporaryDir memory(memoryFolder + QStringLiteral("/vintra-bench-XXXXXX"));
+        const QString path = memory.filePath(QStringLiteral("bench.csv"));
+        start = Clock::now();
+        MySaveToCSV(grid, path, QLatin1Char(','));
+        report("csv_memory_mb_per_s", csvMB / (msSince(start) / 1000.0));
+    }
+
+    const QString xlsx = temporary.filePath(QStringLiteral("bench.xlsx"));
+    start = Clock::now();
+    WorkbookWriter().SaveToXLS(grid, xlsx);
+    report("xlsx_s", msSince(start) / 1000.0);
+    report("xlsx_mb", QFileInfo(xlsx).size() / 1048576.0);
+    // Of which: reading the sheet back to make sure it came out whole.
+    start = Clock::now();
+    ReadBackFirstSheet(xlsx);
+    report("xlsx_check_s", msSince(start) / 1000.0);
+    QFile::remove(xlsx);
+    report("export_peak_mb", peakMB());
+
+    // De-duplication by the caption and two key columns.
+    const int before = grid.rowCount();
+    start = Clock::now();
+    const int removed = Deduplicate(grid, GetDupes(DataSet::kColumns, QStringLiteral("1|1|0|0|0|0|0")));
+    report("dedupe_ms", msSince(start));
+    report("dedupe_removed", removed);
+    report("dedupe_rows_before", before);
+
+    // A header click, then the next added row sorting by caption again.
+    resetPeak();
+    start = Clock::now();
+    grid.sortByColumn(3, Qt::AscendingOrder);
+    report("header_sort_ms", msSince(start));
+    start = Clock::now();
+    grid.addRow(data.freshLine(1ULL << 40).split(QChar(0x00A4)));
+    report("resort_add_ms", msSince(start));
+    report("sort_peak_mb", peakMB());
+    return 0;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the benchmark programs of a build and prints one table.
+#   bench/run.sh BUILD_DIR [SCRATCH_DIR]
+# SCRATCH_DIR (default: $TMPDIR or /tmp) takes the saved files; they are
+# deleted afterwards. Needs about 1 GB free there and 2 GB of memory.
+set -euo pipefail
+build=${1:?usage: bench/run.sh BUILD_DIR [SCRATCH_DIR]}
+scratch=${2:-${TMPDIR:-/tmp}}
+bin=$build/bench
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+memory=()
+[ -d /dev/shm ] && memory=(--memory-dir /dev/shm)
+for rows in 100000 1000000; do
+  echo "grid, $rows rows ..." >&2
+  "$bin/vintra_bench_grid" --rows "$rows" --dir "$scratch" "${memory[@]}" > "$out/$rows"
+done
+echo "table view, 1000000 rows ..." >&2
+QT_QPA_PLATFORM=offscreen "$bin/vintra_bench_view" --rows 1000000 > "$out/view" 2>/dev/null
+
+val() { awk -v k="$2" '$1 == k { print $2 }' "$out/$1"; }
+fmt() { [ -n "$2" ] && printf "%.${1}f" "$2" || printf -- "-"; }
+line() { printf "%-44s %14s %14s   %s\n" "$1" "$2" "$3" "$4"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+echo
+line "measure" "100,000 rows" "1,000,000 rows" "target"
+line "-------" "------------" "--------------" "------"
+line "intake, record lines/s (100 a page)" "$(fmt 0 "$(val 100000 intake_lines_per_s)")" "$(fmt 0 "$(val 1000000 intake_lines_per_s)")" ""
+line "intake, rows added/s" "$(fmt 0 "$(val 100000 intake_rows_per_s)")" "$(fmt 0 "$(val 1000000 intake_rows_per_s)")" ""
+line "record lines fed (30% exact repeats)" "$(fmt 0 "$(val 100000 intake_lines)")" "$(fmt 0 "$(val 1000000 intake_lines)")" ""
+line "grid text as record lines, MB" "$(fmt 0 "$(val 100000 text_mb)")" "$(fmt 0 "$(val 1000000 text_mb)")" ""
+line "peak memory after intake (VmHWM), MB" "$(fmt 0 "$(val 100000 grid_peak_mb)")" "$(fmt 0 "$(val 1000000 grid_peak_mb)")" "< 400 at 1M"
+line "  own memory (RssAnon) before intake, MB" "$(fmt 0 "$(val 100000 base_anon_mb)")" "$(fmt 0 "$(val 1000000 base_anon_mb)")" ""
+line "  own memory (RssAnon) after intake, MB" "$(fmt 0 "$(val 100000 grid_anon_mb)")" "$(fmt 0 "$(val 1000000 grid_anon_mb)")" ""
+line "page of 100 at 10,000 rows, ms (median)" "$(fmt 3 "$(val 100000 page10k_median_ms)")" "$(fmt 3 "$(val 1000000 page10k_median_ms)")" ""
+line "page of 100 at N rows, ms (median)" "$(fmt 3 "$(val 100000 pageN_median_ms)")" "$(fmt 3 "$(val 1000000 pageN_median_ms)")" "< 2 at 1M"
+line "page of 100 at N rows, ms (max of 50)" "$(fmt 3 "$(val 100000 pageN_max_ms)")" "$(fmt 3 "$(val 1000000 pageN_max_ms)")" ""
+line "page at N / page at 10,000" "$(ratio "$(val 100000 pageN_median_ms)" "$(val 100000 page10k_median_ms)")" "$(ratio "$(val 1000000 pageN_median_ms)" "$(val 1000000 page10k_median_ms)")" "<= 2"
+line "de-duplication by 2 key columns, ms" "$(fmt 0 "$(val 100000 dedupe_ms)")" "$(fmt 0 "$(val 1000000 dedupe_ms)")" "< 500 at 1M"
+line "  rows removed" "$(fmt 0 "$(val 100000 dedupe_removed)")" "$(fmt 0 "$(val 1000000 dedupe_removed)")" ""
+line "CSV to $scratch, MB/s (file synced)" "$(fmt 0 "$(val 100000 csv_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_mb_per_s)")" ">= 500"
+line "CSV to /dev/shm, MB/s" "$(fmt 0 "$(val 100000 csv_memory_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_memory_mb_per_s)")" ">= 500"
+line "CSV file size, MB" "$(fmt 0 "$(val 100000 csv_mb)")" "$(fmt 0 "$(val 1000000 csv_mb)")" ""
+line "workbook (.xlsx), s" "$(fmt 2 "$(val 100000 xlsx_s)")" "$(fmt 2 "$(val 1000000 xlsx_s)")" "< 15 at 1M"
+line "  of which reading the sheet back, s" "$(fmt 2 "$(val 100000 xlsx_check_s)")" "$(fmt 2 "$(val 1000000 xlsx_check_s)")" ""
+line "peak memory during the saves, MB" "$(fmt 0 "$(val 100000 export_peak_mb)")" "$(fmt 0 "$(val 1000000 export_peak_mb)")" ""
+line "header click sort, ms" "$(fmt 0 "$(val 100000 header_sort_ms)")" "$(fmt 0 "$(val 1000000 header_sort_ms)")" ""
+line "next row after it (sorts by caption), ms" "$(fmt 0 "$(val 100000 resort_add_ms)")" "$(fmt 0 "$(val 1000000 resort_add_ms)")" ""
+line "peak memory during the sorts, MB" "$(fmt 0 "$(val 100000 sort_peak_mb)")" "$(fmt 0 "$(val 1000000 sort_peak_mb)")" ""
+echo
+line "table view over the grid (offscreen)" "" "1,000,000 rows" ""
+line "set up and first paint, ms" "" "$(fmt 1 "$(val view view_attach_ms)")" ""
+line "page of 100 added and painted, ms (median)" "" "$(fmt 1 "$(val view view_page_median_ms)")" "no stall"
+line "page of 100 added and painted, ms (max)" "" "$(fmt 1 "$(val view view_page_max_ms)")" ""
+line "  of which insertion, ms (median)" "" "$(fmt 1 "$(val view view_page_insert_median_ms)")" ""
+line "  of which painting, ms (median)" "" "$(fmt 1 "$(val view view_page_paint_median_ms)")" ""
+line "scroll to a random place and paint, ms (median)" "" "$(fmt 1 "$(val view view_scroll_median_ms)")" "no stall"
+line "scroll to a random place and paint, ms (max)" "" "$(fmt 1 "$(val view view_scroll_max_ms)")" ""
+line "select a row, ms" "" "$(fmt 1 "$(val view view_select_ms)")" ""
+line "header click sort with the view, ms" "" "$(fmt 0 "$(val view view_header_sort_ms)")" ""
+line "next row after it, with the view, ms" "" "$(fmt 0 "$(val view view_resort_add_ms)")" ""
+line "de-duplication with the view, ms" "" "$(fmt 0 "$(val view view_dedupe_ms)")" ""

@@ -1,0 +1,265 @@
+#include "ExportFixtures.h"
+
+#include "app/FormState.h"
+#include "app/MessageTexts.h"
+#include "export/SaveCommand.h"
+#include "grid/GridModel.h"
+
+#include <QtTest>
+
+using namespace ExportFixtures;
+
+namespace {
+// The window as the save command sees it: a scripted save dialog, the form
+// state (which records message boxes when no window listens) and a
+// progress indicator that counts its uses.
+class FakeWindow : public SaveCommandHost {
+public:
+    FormState form;
+    QList<SaveDialogRequest> requests;
+    std::optional<SaveDialogAnswer> answer;
+    int progressShown = 0;
+    int progressEnded = 0;
+
+    std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) override
+    {
+        requests << request;
+        return answer;
+    }
+    FormState &formState() override { return form; }
+    void beginProgress(const QString &) override { ++progressShown; }
+    bool updateProgress(qint64, qint64) override { return true; }
+    void endProgress() override { ++progressEnded; }
+};
+
+const QString kFallback = QStringLiteral("Problem saving to Excel!\nSaved to CSV instead...");
+}
+
+class TestExportSave : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void changeFileExt_data();
+    void changeFileExt();
+    void savesByChosenType_data();
+    void savesByChosenType();
+    void emptyGridOpensNoDialog();
+    void excelButtonWithoutWorkbookWriter();
+    void workbookTypeWithoutWorkbookWriterFallsBack();
+    void worksheetOverflowFallsBackToCsv();
+    void cancelWritesNothing();
+    void csvFailureReachesTheCaller();
+    void csvFailureInTheFallbackShowsNoMessage();
+    void dialogProposesTheLastName();
+
+private:
+    QString folder(const QString &name) { return freshFolder(QStringLiteral("save/") + name); }
+};
+
+void TestExportSave::initTestCase()
+{
+    sNosaveExcel1 = QStringLiteral("Problem saving to Excel!");
+    sNosaveExcel2 = QStringLiteral("Saved to CSV instead...");
+}
+
+void TestExportSave::changeFileExt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("result");
+    QTest::newRow(".txt") << "/d/list.txt" << ".csv" << "/d/list.csv";
+    QTest::newRow("dot, no extension") << "/d/sales.2014" << ".csv" << "/d/sales.csv";
+    QTest::newRow("no dot") << "/d/DataSet - " << ".csv" << "/d/DataSet - .csv";
+    QTest::newRow("trailing dot") << "/d/name." << ".csv" << "/d/name.csv";
+    QTest::newRow("dot in a folder only") << "/d.v2/name" << ".csv" << "/d.v2/name.csv";
+    QTest::newRow(".xls to .xlsx") << "/d/book.xls" << ".xlsx" << "/d/book.xlsx";
+    QTest::newRow(".xlsx stays") << "/d/book.xlsx" << ".xlsx" << "/d/book.xlsx";
+    QTest::newRow("last dot only") << "/d/a.b.c" << ".csv" << "/d/a.b.csv";
+}
+
+void TestExportSave::changeFileExt()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, result);
+    QCOMPARE(ChangeFileExt(name, extension), result);
+}
+
+void TestExportSave::savesByChosenType_data()
+{
+    QTest::addColumn<SaveSender>("sender");
+    QTest::addColumn<int>("chosenType");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<CsvSeparator>("separator");
+    QTest::addColumn<int>("preselected");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("CSV button, .txt typed") << SaveSender::CsvButton << 1 << "list.txt" << CsvSeparator::Comma << 1 << "list.csv";
+    QTest::newRow("dot without extension") << SaveSender::CsvButton << 1 << "sales.2014" << CsvSeparator::Semicolon << 1 << "sales.csv";
+    QTest::newRow("CSV button, workbook chosen") << SaveSender::CsvButton << 2 << "book" << CsvSeparator::Comma << 1 << "book.xlsx";
+    QTest::newRow("Excel button, .xlsx typed") << SaveSender::ExcelButton << 2 << "book.xlsx" << CsvSeparator::Comma << 2 << "book.xlsx";
+    QTest::newRow("Excel button, .xls typed") << SaveSender::ExcelButton << 2 << "book.xls" << CsvSeparator::Comma << 2 << "book.xlsx";
+    QTest::newRow("Excel button, CSV chosen") << SaveSender::ExcelButton << 1 << "book.xls" << CsvSeparator::Tab << 2 << "book.csv";
+    QTest::newRow("started from an action") << SaveSender::Other << 1 << "DataSet - " << CsvSeparator::Comma << 1 << "DataSet - .csv";
+}
+
+void TestExportSave::savesByChosenType()
+{
+    QFETCH(SaveSender, sender);
+    QFETCH(int, chosenType);
+    QFETCH(QString, typed);
+    QFETCH(CsvSeparator, separator);
+    QFETCH(int, preselected);
+    QFETCH(QString, written);
+
+    const QString dir = folder(QStringLiteral("types"));
+    GridModel grid(locale());
+    fill(grid, {"A", "B"}, {"x¤1", "y¤2"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QLatin1Char('/') + typed, chosenType};
+    SaveCommand command(grid, window);
+    command.acSaveExecute(sender, separator);
+
+    QCOMPARE(window.requests.size(), 1);
+    const SaveDialogRequest &request = window.requests.first();
+    QCOMPARE(request.filterIndex, preselected);
+    QCOMPARE(request.filters, (QStringList{"Text CSV file (*.csv)", "Excel XLS file (*.xls*)"}));
+    QCOMPARE(request.fileName, QStringLiteral("DataSet - "));
+    QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
+
+    QCOMPARE(entries(dir), QStringList{written});
+    const QByteArray bytes = readAll(dir + QLatin1Char('/') + written);
+    if (written.endsWith(QLatin1String(".xlsx"))) {
+        QVERIFY(bytes.startsWith("PK\x03\x04"));
+    } else {
+        const QByteArray sep = QString(csvSeparatorChar(separator)).toUtf8();
+        QCOMPARE(bytes, "\xEF\xBB\xBF\"A\"" + sep + "\"B\"\r\n\"x\"" + sep + "\"1\"\r\n\"y\"" + sep + "\"2\"\r\n");
+    }
+    QCOMPARE(window.form.messages(), QStringList());
+    QCOMPARE(window.form.controlMemo(), QStringLiteral("Excel present on PC.\r\nXLS format available"));
+    QCOMPARE(window.progressShown, 1);
+    QCOMPARE(window.progressEnded, 1);
+}
+
+void TestExportSave::emptyGridOpensNoDialog()
+{
+    GridModel grid(locale());
+    FakeWindow window;
+    SaveCommand command(grid, window);
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
+    command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+    QVERIFY(window.requests.isEmpty());
+    QVERIFY(window.form.messages().isEmpty());
+    QCOMPARE(window.form.controlMemo(), QStringLiteral("Excel present on PC.\r\nXLS format available"));
+}
+
+void TestExportSave::excelButtonWithoutWorkbookWriter()
+{
+    const QString absent = QStringLiteral("Excel not found on PC.\r\nYou need to save to CSV\r\n(text) format instead...");
+    GridModel grid(locale());
+    FakeWindow window;
+    SaveCommand command(grid, window);
+    command.setWorkbookAvailable(false);
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma); // empty grid: the message still comes
+    fill(grid, {"A"}, {"x"});
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
+    QCOMPARE(window.form.messages(), (QStringList{absent, absent}));
+    QCOMPARE(window.form.controlMemo(), absent);
+    QVERIFY(window.requests.isEmpty());
+}
+
+void TestExportSave::workbookTypeWithoutWorkbookWriterFallsBack()
+{
+    const QString dir = folder(QStringLiteral("absent"));
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/book.xlsx"), 2};
+    SaveCommand command(grid, window);
+    command.setWorkbookAvailable(false);
+    command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+    QCOMPARE(entries(dir), QStringList{"book.csv"});
+    QCOMPARE(window.form.messages(), QStringList{kFallback});
+}
+
+void TestExportSave::worksheetOverflowFallsBackToCsv()
+{
+    const QString dir = folder(QStringLiteral("overflow"));
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x", "y", "z"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/big.xlsx"), 2};
+    SaveCommand command(grid, window);
+    command.setWorkbookWriter(WorkbookWriter(3)); // a header and two rows fit
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
+    QCOMPARE(entries(dir), QStringList{"big.csv"});
+    QCOMPARE(readAll(dir + QStringLiteral("/big.csv")), QByteArray("\xEF\xBB\xBF\"A\"\r\n\"x\"\r\n\"y\"\r\n\"z\"\r\n"));
+    QCOMPARE(window.form.messages(), QStringList{kFallback});
+}
+
+void TestExportSave::cancelWritesNothing()
+{
+    const QString dir = folder(QStringLiteral("cancel"));
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x"});
+    FakeWindow window;
+    SaveCommand command(grid, window);
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
+    QCOMPARE(window.requests.size(), 1);
+    QVERIFY(entries(dir).isEmpty());
+    QVERIFY(window.form.messages().isEmpty());
+    QCOMPARE(window.progressShown, 0);
+}
+
+void TestExportSave::csvFailureReachesTheCaller()
+{
+    const QString dir = folder(QStringLiteral("fails"));
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/no such folder/out.txt"), 1};
+    SaveCommand command(grid, window);
+    try {
+        command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+        QFAIL("no exception");
+    } catch (const ExportError &error) {
+        QVERIFY2(error.text().contains(dir + QStringLiteral("/no such folder/out.csv")), qPrintable(error.text()));
+    }
+    QVERIFY(window.form.messages().isEmpty());
+    QVERIFY(entries(dir).isEmpty());
+    QCOMPARE(window.progressEnded, window.progressShown);
+}
+
+void TestExportSave::csvFailureInTheFallbackShowsNoMessage()
+{
+    const QString dir = folder(QStringLiteral("bothfail"));
+    GridModel grid(locale());
+    fill(grid, {"A", "B"}, bulkyRows());
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/book.xlsx"), 2};
+    SaveCommand command(grid, window);
+    command.setWorkbookWriter(WorkbookWriter(100)); // too small: the fallback runs
+    {
+        FileSizeLimit limit(64 * 1024); // and the CSV file does not fit the disk
+        QVERIFY_THROWS_EXCEPTION(ExportError, command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma));
+    }
+    QVERIFY(window.form.messages().isEmpty());
+    QVERIFY(entries(dir).isEmpty());
+}
+
+void TestExportSave::dialogProposesTheLastName()
+{
+    const QString dir = folder(QStringLiteral("again"));
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/first.txt"), 1};
+    SaveCommand command(grid, window);
+    command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+    command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+    QCOMPARE(window.requests.size(), 2);
+    QCOMPARE(window.requests.at(1).fileName, dir + QStringLiteral("/first.txt"));
+}
+
+QTEST_GUILESS_MAIN(TestExportSave)
+#include "tst_export_save.moc"
