@@ -8,6 +8,7 @@
 #include "browser/QuorBrowser.h"
 
 #include "TestEnvironment.h"
+#include "TestWindow.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -19,34 +20,17 @@
 #include <memory>
 
 namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // An installation folder; the maker's site points at a closed local port so
 // that start-up never waits for a name lookup.
 QString installation(const QString &name, const QByteArray &indexIni = {})
 {
     const QString folder = TestEnvironment::freshFolder(name) + QLatin1Char('/');
     if (!indexIni.isNull())
-        writeFile(folder + "index.ini", indexIni);
+        TestEnvironment::writeFile(folder + "index.ini", indexIni);
     return folder;
 }
 
-std::unique_ptr<TfrmVintra> startWindow(const QString &folder)
-{
-    TfrmVintra::Options options;
-    options.programFolder = folder;
-    auto window = std::make_unique<TfrmVintra>(options);
-    window->setAttribute(Qt::WA_DontShowOnScreen);
-    window->FormCreate();
-    window->show();
-    return window;
-}
+std::unique_ptr<TfrmVintra> startWindow(const QString &folder) { return StartTestWindow(folder); }
 
 QString pageText(TQuorBrowser &browser)
 {
@@ -105,9 +89,9 @@ void TestMainWindow::startsWithAnInstallationsNameAndLanguage()
 void TestMainWindow::brokenFilesNeverStopStartUp()
 {
     const QString folder = installation(QStringLiteral("broken"), QByteArray("\xFF\xFE\x00[\x00\xD8", 6));
-    writeFile(folder + "INTL/vintra.ini", "[Buttons]\ntbbBack.hint=Arriere\n[LeftBar]\nhiBrowse.headercolor=clPeach\n"
+    TestEnvironment::writeFile(folder + "INTL/vintra.ini", "[Buttons]\ntbbBack.hint=Arriere\n[LeftBar]\nhiBrowse.headercolor=clPeach\n"
                                           "itiCapture.Caption=Capturer\n");
-    writeFile(folder + "index.png", "not a picture");
+    TestEnvironment::writeFile(folder + "index.png", "not a picture");
     for (QString *text : {&sNoTemplate, &sNoValidTemplate, &sSlowProcess, &sLinesInGrid, &sBrowserReady,
                           &sNosaveExcel1, &sNosaveExcel2})
         text->clear(); // as at a process start

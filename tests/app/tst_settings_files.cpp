@@ -11,14 +11,6 @@
 #include <map>
 
 namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Records what a language file does to the window's controls.
 class RecordingForm : public LanguageTarget {
 public:
@@ -109,15 +101,15 @@ void TestSettingsFiles::installationReaders()
     QCOMPARE(ReadDistrib(), QString());
     QCOMPARE(ReadMakerSite(), DefaultMakerSite);
 
-    writeFile(ProgramFolder + "index.ini", "[Application]\nAppName=Harvester\nLingo=\nDistrib=eu\\west/\n"
-                                           "MakerSite=http://localhost:8080/site\n");
+    QVERIFY(TestEnvironment::writeFile(ProgramFolder + "index.ini", "[Application]\nAppName=Harvester\nLingo=\nDistrib=eu\\west/\n"
+                                           "MakerSite=http://localhost:8080/site\n"));
     QCOMPARE(ReadAppName(), QStringLiteral("Harvester"));
     QCOMPARE(ReadLingo(), QString());
     QCOMPARE(ReadDistrib(), QStringLiteral("eu\\west/"));
     QCOMPARE(ReadMakerSite(), QStringLiteral("http://localhost:8080/site/"));
 
     // Read anew at each call.
-    writeFile(ProgramFolder + "index.ini", "[Application]\nDistrib=us/\n");
+    QVERIFY(TestEnvironment::writeFile(ProgramFolder + "index.ini", "[Application]\nDistrib=us/\n"));
     QCOMPARE(ReadDistrib(), QStringLiteral("us/"));
     QCOMPARE(ReadAppName(), QStringLiteral("Vintra - "));
 }
@@ -161,9 +153,9 @@ void TestSettingsFiles::languageDefaultsWithoutFile()
 void TestSettingsFiles::languageFileValues()
 {
     const QString path = TestEnvironment::freshFolder(QStringLiteral("lang")) + "/vintra.ini";
-    writeFile(path, "[BUTTONS]\nTBBBACK.HINT=Retour\ntbbStop.hint=\n[LeftBar]\nspSpeed.Caption=Delay (seconds)\n"
+    QVERIFY(TestEnvironment::writeFile(path, "[BUTTONS]\nTBBBACK.HINT=Retour\ntbbStop.hint=\n[LeftBar]\nspSpeed.Caption=Delay (seconds)\n"
                     "mmIndic.text=Progress\nitiBug.Caption=Report\nhiBrowse.headercolor=$00FF00\n"
-                    "[inStrings]\nsLinesInGrid=lignes\n");
+                    "[inStrings]\nsLinesInGrid=lignes\n"));
     RecordingForm form;
     ApplyLanguageFile(path, form);
     QCOMPARE(form.hints["tbbBack"], QStringLiteral("Retour")); // capitals in names found all the same
@@ -180,8 +172,8 @@ void TestSettingsFiles::badColourStopsAtColours()
 {
     clearMessageTexts();
     const QString path = TestEnvironment::freshFolder(QStringLiteral("badlang")) + "/vintra.ini";
-    writeFile(path, "[Buttons]\ntbbBack.hint=Retour\n[LeftBar]\nhiBrowse.CaptionColor=clPeach\n"
-                    "itiCapture.Caption=Capturer\n[inStrings]\nsLinesInGrid=lignes\n");
+    QVERIFY(TestEnvironment::writeFile(path, "[Buttons]\ntbbBack.hint=Retour\n[LeftBar]\nhiBrowse.CaptionColor=clPeach\n"
+                    "itiCapture.Caption=Capturer\n[inStrings]\nsLinesInGrid=lignes\n"));
     RecordingForm form;
     QVERIFY_THROWS_EXCEPTION(LanguageFileError, ApplyLanguageFile(path, form));
     QCOMPARE(form.hints.size(), size_t(15)); // rows 1 to 15 applied
@@ -214,7 +206,7 @@ void TestSettingsFiles::colours()
 void TestSettingsFiles::languagePathIgnoresCase()
 {
     const QString folder = TestEnvironment::freshFolder(QStringLiteral("Prog Folder"));
-    writeFile(folder + "/Intl/Vintra.INI", "[inStrings]\nsBrowserReady=Prêt\n");
+    QVERIFY(TestEnvironment::writeFile(folder + "/Intl/Vintra.INI", "[inStrings]\nsBrowserReady=Prêt\n"));
     const QString path = LanguageFilePath(folder + "/", QStringLiteral("INTL"));
     QCOMPARE(path, folder + "/Intl/Vintra.INI");
     QCOMPARE(LanguageFilePath(folder + "/", QString()), folder + "/vintra.ini");

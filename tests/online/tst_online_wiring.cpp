@@ -2,6 +2,7 @@
 // bookmark, the update timer and the bug report.
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"
+#include "TestWindow.h"
 
 #include "app/Pictures.h"
 #include "app/SideBar.h"
@@ -46,17 +47,8 @@ const QString DefaultAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 11.0;
 std::unique_ptr<TfrmVintra> startWindow(const QString &name, const QString &makerSite)
 {
     const QString folder = TestEnvironment::freshFolder(name) + QLatin1Char('/');
-    QFile ini(folder + "index.ini");
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write("[Application]\nMakerSite=" + makerSite.toUtf8() + "\n");
-    ini.close();
-    TfrmVintra::Options options;
-    options.programFolder = folder;
-    auto window = std::make_unique<TfrmVintra>(options);
-    window->setAttribute(Qt::WA_DontShowOnScreen);
-    window->FormCreate();
-    window->show();
-    return window;
+    TestEnvironment::writeFile(folder + "index.ini", "[Application]\nMakerSite=" + makerSite.toUtf8() + "\n");
+    return StartTestWindow(folder);
 }
 
 // The agent of the latest request for path, or empty.

@@ -20,13 +20,6 @@ QStringList entries(const TfrmQuorList &window)
     return lines;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray utf16(const QString &text, QStringEncoder::Encoding encoding)
 {
     return QStringEncoder(encoding)(text);
@@ -109,7 +102,7 @@ void TestQuorList::readsTheFile()
     CoreUnderTest core(QStringLiteral("read"), server_.base() + "/");
     TfrmQuorList window(*core);
     QCOMPARE(QuorIndexPath(), core.folder + "QUOR.QIDX");
-    writeFile(core.folder + "QUOR.QIDX", bytes);
+    QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", bytes));
     window.FormActivate();
     QCOMPARE(entries(window), lines);
 }
@@ -122,7 +115,7 @@ void TestQuorList::missingOrUnreadableFileKeepsTheList()
     window.FormActivate();
     QCOMPARE(entries(window), QStringList{TfrmQuorList::Placeholder});
 
-    writeFile(path, "http://a/\nhttp://b/\n");
+    QVERIFY(TestEnvironment::writeFile(path, "http://a/\nhttp://b/\n"));
     window.FormActivate();
     const QStringList read{"http://a/", "http://b/"};
     QCOMPARE(entries(window), read);
@@ -142,13 +135,13 @@ void TestQuorList::activationReadsTheFileAgain()
 {
     CoreUnderTest core(QStringLiteral("activate"), server_.base() + "/");
     TfrmQuorList window(*core);
-    writeFile(core.folder + "QUOR.QIDX", "http://a/\n");
+    QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", "http://a/\n"));
     window.show();
     window.activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(entries(window), QStringList{"http://a/"}, 5000);
 
     // Edited meanwhile: the next activation shows the new lines.
-    writeFile(core.folder + "QUOR.QIDX", "http://b/\nhttp://c/\n");
+    QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", "http://b/\nhttp://c/\n"));
     QWidget other;
     other.show();
     other.activateWindow();
@@ -163,7 +156,7 @@ void TestQuorList::doubleClickOpensTheLine()
     TfrmQuorList window(*core);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n" + server_.base() + "/second\n").toUtf8());
+    QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n" + server_.base() + "/second\n").toUtf8()));
     window.FormActivate();
 
     QListWidget *LB = window.LB;
@@ -184,7 +177,7 @@ void TestQuorList::doubleClickWithoutSelection()
 {
     CoreUnderTest core(QStringLiteral("no-selection"), server_.base() + "/");
     TfrmQuorList window(*core);
-    writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n").toUtf8());
+    QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n").toUtf8()));
     window.FormActivate();
     window.LBDblClick();
     QCOMPARE(core->state.messages(), QStringList{QStringLiteral("Cannot reach this page!")});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Set-up shared by the test programs.
@@ -8,4 +9,6 @@ namespace TestEnvironment {
 void quietEngineMessages();
 // A folder under the test's own temporary area, created empty.
 QString freshFolder(const QString &name);
+// Writes bytes to path, making its folder; false when it cannot.
+bool writeFile(const QString &path, const QByteArray &bytes);
 }
