@@ -59,7 +59,13 @@ QLabel *SideBar::addBadge(const QString &itemName, const QString &badgeName)
     auto *badge = new QLabel(button->parentWidget());
     badge->setObjectName(badgeName);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setContentsMargins(4, 1, 4, 1);
+    badge->setContentsMargins(3, 1, 3, 1);
+    QFont small = badge->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    badge->setFont(small);
+    // The badge takes the room it needs; the item's button gives way.
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     static_cast<QHBoxLayout *>(button->parentWidget()->layout())->addWidget(badge);
     return badge;
 }
