@@ -2,6 +2,7 @@
 
 #include "MarkupText.h"
 #include "WorkbookCheck.h"
+#include "XlsxStream.h"
 #include "grid/GridModel.h"
 #include "grid/RowRecord.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,8 +22,6 @@
 
 namespace {
 constexpr int kProgressRows = 16384;
-
-QString libraryError(lxw_error error) { return QString::fromUtf8(lxw_strerror(error)); }
 
 // UTF-16 length of UTF-8 text: one unit per character, two above U+FFFF.
 qsizetype utf16Length(QByteArrayView utf8)
@@ -37,56 +35,11 @@ qsizetype utf16Length(QByteArrayView utf8)
     return units;
 }
 
-// Owns the library's workbook until it is closed.
-class Workbook {
-public:
-    Workbook(const QString &path, const QString &scratchFolder, bool zip64)
-    {
-        path_ = QFile::encodeName(path);
-        scratch_ = QFile::encodeName(scratchFolder);
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
-        // The library's scratch files, about twice the sheet's size, go
-        // beside the target rather than to a /tmp that may be small or in memory.
-        options.tmpdir = scratch_.data();
-        book_ = workbook_new_opt(path_.constData(), &options);
-        if (!book_)
-            throw ExportError(QStringLiteral("Could not start the workbook \"%1\".").arg(path));
-        sheet_ = workbook_add_worksheet(book_, nullptr);
-        if (!sheet_)
-            throw ExportError(QStringLiteral("Could not add a worksheet to \"%1\".").arg(path));
-    }
-    ~Workbook()
-    {
-        if (book_)
-            lxw_workbook_free(book_);
-    }
-    lxw_worksheet *sheet() const { return sheet_; }
-
-    void close()
-    {
-        lxw_workbook *book = book_;
-        book_ = nullptr; // freed by the close, whatever its outcome
-        const lxw_error error = workbook_close(book);
-        if (error != LXW_NO_ERROR)
-            throw ExportError(QStringLiteral("Could not write the workbook: %1").arg(libraryError(error)));
-    }
-
-private:
-    QByteArray path_;
-    QByteArray scratch_;
-    lxw_workbook *book_ = nullptr;
-    lxw_worksheet *sheet_ = nullptr;
-};
-
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // A workbook spells characters that XML cannot hold as "_xHHHH_", and so a
 // text that itself holds such a pattern needs its "_" spelled "_x005F_".
-// The library gets both wrong (a literal "_x0041_" comes back as "A", a
-// control character garbles the letters after it), so texts reach it with
-// nothing left for it to escape. Returns `text` or `escaped`.
+// Returns `text` or `escaped`.
 QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped)
 {
     const auto needs = [](const QByteArray &t, qsizetype i) {
@@ -125,8 +78,8 @@ QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped)
 
 // Writes one cell; `cell` is reused between calls to avoid allocations.
 // Returns false for an empty text, which the sheet holds as no cell at all.
-bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, QByteArrayView value,
-               QByteArray &cell, QByteArray &escaped)
+bool writeCell(XlsxStream &sheet, qint64 row, int column, QByteArrayView value, QByteArray &cell,
+               QByteArray &escaped)
 {
     cell.clear();
     RemoveMarkupUtf8(value, cell);
@@ -136,11 +89,7 @@ bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, QByteArray
         throw ExportError(QStringLiteral("A value in row %1 is longer than a cell holds (%2 characters).")
                               .arg(row + 1)
                               .arg(WorkbookWriter::kMaxCellLength));
-    const QByteArrayView text = escapeForSheet(cell, escaped);
-    // Escaped, the text holds no zero byte that would end it early.
-    const lxw_error error = worksheet_write_string(sheet, row, column, text.data(), nullptr);
-    if (error != LXW_NO_ERROR)
-        throw ExportError(QStringLiteral("Could not write row %1: %2").arg(row + 1).arg(libraryError(error)));
+    sheet.writeString(row, column, escapeForSheet(cell, escaped));
     return true;
 }
 
@@ -181,10 +130,10 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
         throw ExportError(QStringLiteral("The grid has %1 rows; a worksheet holds %2 below its header.")
                               .arg(rows)
                               .arg(maxSheetRows_ - 1));
-    if (columns > LXW_COL_MAX)
+    if (columns > XlsxStream::kMaxColumns)
         throw ExportError(QStringLiteral("The grid has %1 columns; a worksheet holds %2.")
                               .arg(columns)
-                              .arg(LXW_COL_MAX));
+                              .arg(XlsxStream::kMaxColumns));
 
     // The temporary name sits beside the target, so the final rename stays
     // on one file system and cannot fail half-way.
@@ -200,24 +149,18 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
         temporary.path = reserve.fileName();
     }
 
-    // Past 4 GB of uncompressed sheet data the container needs ZIP64.
-    qint64 textBytes = 0;
-    grid.rowSequence().forEach([&](int, const RowRecord *row) { textBytes += row->byteCount(); });
-    const bool zip64 = textBytes + rows * columns * 40 > (qint64(3) << 30);
-
-    Workbook book(temporary.path, target.absolutePath(), zip64);
-    lxw_worksheet *sheet = book.sheet();
+    XlsxStream book(temporary.path);
     QByteArray cell;
     QByteArray escaped;
     // Rows with at least one cell: the sheet leaves out the others.
     qint64 sheetRows = 0;
     bool any = false;
     for (int column = 0; column < columns; ++column)
-        any |= writeCell(sheet, 0, static_cast<lxw_col_t>(column), grid.columnCaption(column).toUtf8(), cell, escaped);
+        any |= writeCell(book, 0, column, grid.columnCaption(column).toUtf8(), cell, escaped);
     sheetRows += any;
 
     grid.rowSequence().forEach([&](int position, const RowRecord *row) {
-        const auto sheetRow = static_cast<lxw_row_t>(position + 1);
+        const qint64 sheetRow = qint64(position) + 1;
         const char *p = row->data();
         const char *end = p + row->byteCount();
         const int fields = std::min(row->fieldCount(), columns);
@@ -226,7 +169,7 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
             const char *stop = static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p));
             if (!stop)
                 stop = end;
-            written |= writeCell(sheet, sheetRow, static_cast<lxw_col_t>(column), QByteArrayView(p, stop - p), cell, escaped);
+            written |= writeCell(book, sheetRow, column, QByteArrayView(p, stop - p), cell, escaped);
             p = stop + 1;
         }
         sheetRows += written;

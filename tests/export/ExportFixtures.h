@@ -51,6 +51,22 @@ inline QStringList bulkyRows()
     return rows;
 }
 
+// Rows that compress badly, so that a workbook of them stays large on disk.
+inline QStringList noisyRows()
+{
+    QStringList rows;
+    quint32 seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        QString noise;
+        for (int c = 0; c < 60; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            noise += QChar('a' + (seed >> 24) % 26);
+        }
+        rows << QStringLiteral("row %1¤%2").arg(i).arg(noise);
+    }
+    return rows;
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

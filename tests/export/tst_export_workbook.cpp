@@ -155,7 +155,7 @@ void TestExportWorkbook::failedWriteLeavesTheTargetAsItWas()
     const QString path = dir + QStringLiteral("/book.xlsx");
     writeFile(path, "the previous save");
     GridModel grid(locale());
-    fill(grid, {"A", "B"}, bulkyRows());
+    fill(grid, {"A", "B"}, noisyRows());
     {
         // Room for a part of the workbook only: writing it fails.
         FileSizeLimit limit(64 * 1024);
