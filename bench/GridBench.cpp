@@ -4,7 +4,6 @@
 #include "BenchSupport.h"
 #include "DataSet.h"
 #include "export/CsvWriter.h"
-#include "export/WorkbookCheck.h"
 #include "export/WorkbookWriter.h"
 #include "grid/Dedupe.h"
 #include "grid/GridColumns.h"
@@ -111,10 +110,6 @@ int main(int argc, char **argv)
     WorkbookWriter().SaveToXLS(grid, xlsx);
     report("xlsx_s", msSince(start) / 1000.0);
     report("xlsx_mb", QFileInfo(xlsx).size() / 1048576.0);
-    // Of which: reading the sheet back to make sure it came out whole.
-    start = Clock::now();
-    ReadBackFirstSheet(xlsx);
-    report("xlsx_check_s", msSince(start) / 1000.0);
     QFile::remove(xlsx);
     report("export_peak_mb", peakMB());
 

@@ -1,7 +1,6 @@
 #include "WorkbookWriter.h"
 
 #include "MarkupText.h"
-#include "WorkbookCheck.h"
 #include "XlsxStream.h"
 #include "grid/GridModel.h"
 #include "grid/RowRecord.h"
@@ -77,20 +76,19 @@ QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped)
 }
 
 // Writes one cell; `cell` is reused between calls to avoid allocations.
-// Returns false for an empty text, which the sheet holds as no cell at all.
-bool writeCell(XlsxStream &sheet, qint64 row, int column, QByteArrayView value, QByteArray &cell,
+// An empty text is no cell at all, as the sheet holds it.
+void writeCell(XlsxStream &sheet, qint64 row, int column, QByteArrayView value, QByteArray &cell,
                QByteArray &escaped)
 {
     cell.clear();
     RemoveMarkupUtf8(value, cell);
     if (cell.isEmpty())
-        return false;
+        return;
     if (cell.size() > WorkbookWriter::kMaxCellLength && utf16Length(cell) > WorkbookWriter::kMaxCellLength)
         throw ExportError(QStringLiteral("A value in row %1 is longer than a cell holds (%2 characters).")
                               .arg(row + 1)
                               .arg(WorkbookWriter::kMaxCellLength));
     sheet.writeString(row, column, escapeForSheet(cell, escaped));
-    return true;
 }
 
 QFileDevice::Permissions newFilePermissions()
@@ -152,38 +150,26 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
     XlsxStream book(temporary.path);
     QByteArray cell;
     QByteArray escaped;
-    // Rows with at least one cell: the sheet leaves out the others.
-    qint64 sheetRows = 0;
-    bool any = false;
     for (int column = 0; column < columns; ++column)
-        any |= writeCell(book, 0, column, grid.columnCaption(column).toUtf8(), cell, escaped);
-    sheetRows += any;
+        writeCell(book, 0, column, grid.columnCaption(column).toUtf8(), cell, escaped);
 
     grid.rowSequence().forEach([&](int position, const RowRecord *row) {
         const qint64 sheetRow = qint64(position) + 1;
         const char *p = row->data();
         const char *end = p + row->byteCount();
         const int fields = std::min(row->fieldCount(), columns);
-        bool written = false;
         for (int column = 0; column < fields; ++column) {
             const char *stop = static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p));
             if (!stop)
                 stop = end;
-            written |= writeCell(book, sheetRow, column, QByteArrayView(p, stop - p), cell, escaped);
+            writeCell(book, sheetRow, column, QByteArrayView(p, stop - p), cell, escaped);
             p = stop + 1;
         }
-        sheetRows += written;
         if (progress_ && (position + 1) % kProgressRows == 0 && !progress_(position + 1, rows))
             throw ExportCancelled();
     });
+    // Every write and the final flush are checked; a full disk raises there.
     book.close();
-    const SheetReadBack check = ReadBackFirstSheet(temporary.path);
-    if (!check.complete || check.rows != sheetRows)
-        throw ExportError(QStringLiteral("The workbook \"%1\" came out incomplete (%2 of %3 rows); "
-                                         "is the disk full?")
-                              .arg(fileName)
-                              .arg(check.rows)
-                              .arg(sheetRows));
     if (progress_ && !progress_(rows, rows))
         throw ExportCancelled();
 

@@ -210,9 +210,9 @@ void XlsxStream::writeString(qint64 row, int column, QByteArrayView text)
     if (row != currentRow_) {
         endRow();
         currentRow_ = row;
-        const QByteArray number = QByteArray::number(row + 1);
+        currentRowNumber_ = QByteArray::number(row + 1);
         append("<row r=\"");
-        append(number);
+        append(currentRowNumber_);
         append("\">");
     }
     if (column >= int(columnNames_.size()))
@@ -220,7 +220,7 @@ void XlsxStream::writeString(qint64 row, int column, QByteArrayView text)
             columnNames_.push_back(columnName(c));
     append("<c r=\"");
     append(columnNames_[column]);
-    append(QByteArray::number(row + 1));
+    append(currentRowNumber_);
     append("\" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
     // Only what XML itself reserves in text.
     qsizetype start = 0;

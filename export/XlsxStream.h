@@ -51,6 +51,7 @@ private:
     QByteArray output_;
     quint64 position_ = 0;
     qint64 currentRow_ = -1;
+    QByteArray currentRowNumber_; // its number as the sheet writes it
     std::vector<QByteArray> columnNames_;
     bool closed_ = false;
 };
