@@ -53,6 +53,10 @@ void defineOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("no-auto-turn"), QStringLiteral("Take the first page only.")});
     parser.addOption({QStringLiteral("wants-email"),
                       QStringLiteral("Ask the template to collect e-mails and other extras from detail pages.")});
+    parser.addOption({QStringLiteral("page-timeout"),
+                      QStringLiteral("Give a page SECONDS to load (default 60); one that does not is tried twice "
+                                     "more, then the capture ends with exit code 5."),
+                      QStringLiteral("SECONDS"), QStringLiteral("60")});
     parser.addOption({QStringLiteral("max-pages"), QStringLiteral("Stop after N pages (default: no limit)."),
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
@@ -74,7 +78,7 @@ QString HeadlessHelpText()
     defineOptions(parser);
     return QStringLiteral("Usage: vintra [TEMPLATE.qtp]\n"
                           "       vintra --capture TEMPLATE.qtp [--start URL] [--out FILE] [--delay SECONDS]\n"
-                          "              [--no-auto-turn] [--wants-email] [--max-pages N]\n\n"
+                          "              [--no-auto-turn] [--wants-email] [--max-pages N] [--page-timeout S]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
                           "when given. With --capture it runs without a window: it opens the template's start\n"
                           "page (or URL), takes the records of each page into the grid, turns to the next page\n"
@@ -111,6 +115,11 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
     o.delaySeconds = parser.value(QStringLiteral("delay")).toInt(&ok);
     if (!ok || o.delaySeconds < 0 || o.delaySeconds > 60) {
         *error = QStringLiteral("--delay takes a whole number of seconds from 0 to 60");
+        return std::nullopt;
+    }
+    o.pageTimeoutSeconds = parser.value(QStringLiteral("page-timeout")).toInt(&ok);
+    if (!ok || o.pageTimeoutSeconds < 1 || o.pageTimeoutSeconds > 3600) {
+        *error = QStringLiteral("--page-timeout takes a whole number of seconds from 1 to 3600");
         return std::nullopt;
     }
     o.maxPages = parser.value(QStringLiteral("max-pages")).toInt(&ok);
@@ -164,6 +173,7 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     core.WB->view()->resize(1280, 900);
     host.show();
     core.capture().setCaptionScrolling(false);
+    core.capture().setThumbnails(false);
 
     const QString templatePath = QFileInfo(options.templatePath).absoluteFilePath();
     out << "Template: " << templatePath << Qt::endl;
@@ -183,6 +193,7 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
 
     core.options.setDelaySeconds(options.delaySeconds);
     core.options.autoTurn = options.autoTurn;
+    core.options.pageDeadlineSeconds = options.pageTimeoutSeconds;
     if (options.wantsEmail) {
         int picture = 0;
         core.extras().acSetWantsEmailExecute(true, picture);

@@ -17,6 +17,7 @@ struct HeadlessOptions {
     bool autoTurn = true;
     bool wantsEmail = false;
     int maxPages = 0;   // 0: no limit
+    int pageTimeoutSeconds = 60; // how long a page may take to load
 };
 
 // Exit codes of a headless capture.

@@ -28,8 +28,7 @@ Result TemplateCall(TQuorBrowser *browser, Result refused, Work work)
     if (QThread::currentThread() == browser->thread())
         result = work();
     else
-        QMetaObject::invokeMethod(
-            browser, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+        browser->callFromTemplateThread([&] { result = work(); });
     browser->noteTemplateCall(false);
     return result;
 }

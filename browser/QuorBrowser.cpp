@@ -3,6 +3,7 @@
 #include "EventWait.h"
 #include "QuorPage.h"
 
+#include <QAbstractEventDispatcher>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -12,6 +13,9 @@
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 // Why a load failed, in words for the user.
@@ -31,7 +35,20 @@ const char *const InteractiveHook =
     "});";
 }
 
+// Work asked for by a template's thread, waiting for the browser's thread.
+struct TQuorBrowser::TemplateCallQueue {
+    struct Call {
+        const std::function<void()> *work;
+        bool finished = false;
+        bool done = false;
+    };
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<std::shared_ptr<Call>> waiting;
+};
+
 TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfile *profile)
+    : templateCalls_(std::make_shared<TemplateCallQueue>())
 {
     clock_.start();
     setObjectName(name);
@@ -182,8 +199,12 @@ void TQuorBrowser::GoForward()
 
 void TQuorBrowser::Refresh()
 {
-    if (page_)
-        page_->triggerAction(QWebEnginePage::Reload);
+    if (!page_)
+        return;
+    // A wait that follows is for the reloaded document, not the one shown.
+    awaitedUrl_ = page_->url();
+    expectNewDocument();
+    page_->triggerAction(QWebEnginePage::Reload);
 }
 
 void TQuorBrowser::Stop()
@@ -230,6 +251,7 @@ void TQuorBrowser::programNavigationAccepted(const QUrl &url)
 
 void TQuorBrowser::onLoadStarted()
 {
+    renderAlive_ = true;
     lastLoadError_.clear();
     ++loadsUnderway_;
     awaitingStart_ = false;
@@ -258,12 +280,78 @@ void TQuorBrowser::onRenderProcessTerminated(QWebEnginePage::RenderProcessTermin
         return;
     // Nothing of the page will come any more: the load under way has failed.
     ++renderCrashes_;
+    renderAlive_ = false;
     lastLoadOk_ = false;
     lastLoadError_ = QStringLiteral("the page's renderer process stopped");
     awaitingStart_ = false;
     loadsUnderway_ = 0;
     setReadyState(READYSTATE_COMPLETE);
     emit renderProcessDied();
+}
+
+bool TQuorBrowser::stopOverdueLoad()
+{
+    Stop();
+    if (!page_ || !renderAlive_)
+        return false;
+    bool answered = false;
+    evaluate(QStringLiteral("1"), &answered, 1000);
+    const qint64 pid = page_->renderProcessPid();
+    if (answered || pid <= 0)
+        return false;
+    ::kill(pid_t(pid), SIGKILL);
+    WaitUntil([this] { return !renderAlive_; }, QDeadlineTimer(5000));
+    return true;
+}
+
+void TQuorBrowser::setTemplateAccessBlocked(bool blocked)
+{
+    templateAccessBlocked_ = blocked;
+    if (!blocked)
+        return;
+    // Calls not yet begun are refused, so their threads go on.
+    std::lock_guard lock(templateCalls_->mutex);
+    for (const auto &call : templateCalls_->waiting)
+        call->finished = true;
+    templateCalls_->waiting.clear();
+    templateCalls_->finished.notify_all();
+}
+
+bool TQuorBrowser::callFromTemplateThread(const std::function<void()> &work)
+{
+    auto queue = templateCalls_;
+    auto call = std::make_shared<TemplateCallQueue::Call>();
+    call->work = &work;
+    {
+        std::lock_guard lock(queue->mutex);
+        if (templateAccessBlocked_)
+            return false;
+        queue->waiting.push_back(call);
+    }
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        dispatcher->wakeUp();
+    std::unique_lock lock(queue->mutex);
+    queue->finished.wait(lock, [&] { return call->finished; });
+    return call->done;
+}
+
+void TQuorBrowser::runTemplateCalls()
+{
+    for (;;) {
+        std::shared_ptr<TemplateCallQueue::Call> call;
+        {
+            std::lock_guard lock(templateCalls_->mutex);
+            if (templateCalls_->waiting.empty())
+                return;
+            call = templateCalls_->waiting.front();
+            templateCalls_->waiting.pop_front();
+        }
+        (*call->work)();
+        std::lock_guard lock(templateCalls_->mutex);
+        call->finished = true;
+        call->done = true;
+        templateCalls_->finished.notify_all();
+    }
 }
 
 void TQuorBrowser::noteTemplateCall(bool inside)
@@ -284,7 +372,7 @@ QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs,
     auto outcome = std::make_shared<Outcome>();
     if (ok)
         *ok = false;
-    if (!page_)
+    if (!page_ || !renderAlive_)
         return {};
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [outcome](const QVariant &value) {
         outcome->done = true;

@@ -12,7 +12,11 @@
 #include <QWebEngineView>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class QWebEngineProfile;
 class QWidget;
@@ -74,6 +78,14 @@ public:
     // How many times the page's renderer process has died. When it dies, a
     // load under way ends as failed and scripts waiting on it give up.
     int renderCrashes() const { return renderCrashes_; }
+    // False from a crash of the renderer until the next load starts: scripts
+    // get no answer then.
+    bool renderProcessAlive() const { return renderAlive_; }
+    // Stops a load that took too long. A page whose own script never yields
+    // holds its renderer, and every later page of that site would wait on
+    // it: a renderer that does not answer a trivial script within a second
+    // is ended, and the next load starts a new one. True when it was ended.
+    bool stopOverdueLoad();
     QString LocationURL() const;
     bool hasDocument() const;
 
@@ -89,11 +101,18 @@ public:
     // is blocked (a run being stopped) every such call returns at once and
     // their waits end. The time of their last call tells a busy template
     // from one that no longer answers.
-    void setTemplateAccessBlocked(bool blocked) { templateAccessBlocked_ = blocked; }
+    void setTemplateAccessBlocked(bool blocked);
     bool templateAccessBlocked() const { return templateAccessBlocked_; }
     void noteTemplateCall(bool inside);
     bool templateInsideCall() const { return templateCallsInside_ > 0; }
     qint64 msSinceTemplateCall() const;
+    // From a template's own thread: has work done on this browser's thread
+    // and waits for it; false when access is blocked before it was done.
+    // The work is done by runTemplateCalls(), which the host calls while it
+    // waits for the template: never from inside the delivery of an event,
+    // where the engine's own answers could not arrive.
+    bool callFromTemplateThread(const std::function<void()> &work);
+    void runTemplateCalls();
 
     BeforeNavigateHandler OnBeforeNavigate2;
     DownloadCompleteHandler OnDownloadComplete;
@@ -133,10 +152,13 @@ private:
     bool lastLoadOk_ = false;
     QString lastLoadError_;
     int renderCrashes_ = 0;
+    bool renderAlive_ = true;
     std::atomic<bool> templateAccessBlocked_{false};
     std::atomic<int> templateCallsInside_{0};
     std::atomic<qint64> templateLastCallMs_{0};
     QElapsedTimer clock_;
+    struct TemplateCallQueue;
+    std::shared_ptr<TemplateCallQueue> templateCalls_;
     QUrl awaitedUrl_; // the address of our latest navigation; data: for markup
 };
 

@@ -131,6 +131,7 @@ void CaptureRun::itiCaptureItemClick()
     endingReason_.clear();
     detailPagesNotLoaded_ = 0;
     linesInRun_ = 0;
+    lastPageShown_ = QString();
     const QDeadlineTimer settle(options_.pageDeadlineSeconds * 1000);
     WaitUntil([&] { return browsers_.wb2.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
     WaitUntil([&] { return browsers_.WBassist.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
@@ -288,31 +289,15 @@ bool CaptureRun::callTemplate(const char *hook, const std::function<void()> &cal
     return true;
 }
 
-bool CaptureRun::readPage()
+bool CaptureRun::callOnLivePage(const char *hook, const std::function<void()> &call)
 {
     TQuorBrowser &WB = browsers_.WB;
     for (int restarts = 0;; ++restarts) {
         const int crashes = WB.renderCrashes();
-        struct Read {
-            QString text;
-            int notLoaded = 0;
-        };
-        auto read = std::make_shared<Read>();
-        QPointer<TQuorBrowser> browser(&WB);
-        const bool returned = callTemplate("ExtractData", [read, browser] {
-            LentDocument document(browser.data());
-            const TPlugin &plugin = *ActivePlugin;
-            read->text = PluginText(plugin.Instance()->ExtractData(document.get()), plugin);
-            if (IPluginDetails *details = plugin.Details())
-                read->notLoaded = details->DetailPagesNotLoaded();
-        });
-        if (!returned)
+        if (WB.renderProcessAlive() && !callTemplate(hook, call))
             return false;
-        if (WB.renderCrashes() == crashes) {
-            buffer_ = read->text;
-            detailPagesNotLoaded_ += read->notLoaded;
+        if (WB.renderProcessAlive() && WB.renderCrashes() == crashes)
             return true;
-        }
         // The page died under the template: what it gave is not the page's.
         if (restarts >= RendererRestartsPerPage) {
             cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
@@ -324,6 +309,27 @@ bool CaptureRun::readPage()
     }
 }
 
+bool CaptureRun::readPage()
+{
+    struct Read {
+        QString text;
+        int notLoaded = 0;
+    };
+    auto read = std::make_shared<Read>();
+    QPointer<TQuorBrowser> browser(&browsers_.WB);
+    if (!callOnLivePage("ExtractData", [read, browser] {
+            LentDocument document(browser.data());
+            const TPlugin &plugin = *ActivePlugin;
+            read->text = PluginText(plugin.Instance()->ExtractData(document.get()), plugin);
+            if (IPluginDetails *details = plugin.Details())
+                read->notLoaded = details->DetailPagesNotLoaded();
+        }))
+        return false;
+    buffer_ = read->text;
+    detailPagesNotLoaded_ += read->notLoaded;
+    return true;
+}
+
 bool CaptureRun::askNextPage(bool &hasNext, QString &nextAddress)
 {
     struct Next {
@@ -332,7 +338,7 @@ bool CaptureRun::askNextPage(bool &hasNext, QString &nextAddress)
     };
     auto next = std::make_shared<Next>();
     QPointer<TQuorBrowser> browser(&browsers_.WB);
-    if (!callTemplate("GetNextPage", [next, browser] {
+    if (!callOnLivePage("GetNextPage", [next, browser] {
             LentDocument document(browser.data());
             const char16_t *address = nullptr;
             next->exists = ActivePlugin->Instance()->GetNextPage(document.get(), &address);
@@ -366,7 +372,7 @@ bool CaptureRun::waitForPage(const QString &address)
                                         : QStringLiteral("it did not finish loading within %1 s")
                                               .arg(options_.pageDeadlineSeconds);
         if (!complete)
-            WB.Stop();
+            WB.stopOverdueLoad();
         const bool giveUp = crashed ? ++restarts > RendererRestartsPerPage : ++failures > options_.pageRetries;
         if (giveUp) {
             cutShort(sPageNotLoaded.arg(PageCounter).arg(address.isEmpty() ? WB.LocationURL() : address, reason));
@@ -398,15 +404,17 @@ CaptureRun::PassEnd CaptureRun::runPass()
     if (!readPage())
         return PassEnd::Quietly;
 
-    // The page was reached when what the indicator shows changes. The working
-    // browser's handler may write into it during the blank navigation.
-    const QString before = state.indicator();
+    // The page was reached when its text differs from the last page's, as the
+    // indicator shows them. The indicator itself cannot tell: the working
+    // browser's handler writes into it whenever a detail page is left, and
+    // two visits of the same detail page in a row read as a page not turned.
     QString shown = buffer_;
     shown.replace(FieldSeparator, QLatin1Char('\t'));
     state.setIndicator(shown);
+    const bool turned = lastPageShown_.isNull() || state.indicator() != lastPageShown_;
+    lastPageShown_ = state.indicator();
     browsers_.wb2.Navigate(BlankPage);
-    const QString after = state.indicator();
-    if (after == before) {
+    if (!turned) {
         state.setCaption(CaptionPrefix + NextPageNotAccessible);
         ending_ = Ending::NotTurned;
         resetbuttons();
@@ -459,9 +467,11 @@ CaptureRun::PassEnd CaptureRun::runPass()
     AssistNavCount = -1;
     if (!waitForPage(nextAddress))
         return PassEnd::Quietly;
-    const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter));
-    if (!thumbnail.isNull())
-        state.setThumbnail(thumbnail);
+    if (thumbnails_) {
+        const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter));
+        if (!thumbnail.isNull())
+            state.setThumbnail(thumbnail);
+    }
     return PassEnd::TurnedPage;
 }
 

@@ -52,6 +52,10 @@ public:
     // The caption ticker between pages; a front end without a caption turns
     // it off.
     void setCaptionScrolling(bool on) { captionScrolling_ = on; }
+    // The page thumbnail after each turn; without a window nobody sees it,
+    // and grabbing a view that is not on screen makes the engine draw the
+    // page just for it.
+    void setThumbnails(bool on) { thumbnails_ = on; }
 
     Ending ending() const { return ending_; }
     QString endingReason() const { return endingReason_; }
@@ -95,6 +99,9 @@ private:
     bool readPage();
     bool askNextPage(bool &hasNext, QString &nextAddress);
     bool callTemplate(const char *hook, const std::function<void()> &call);
+    // The same on the page WB shows; a page whose renderer died meanwhile is
+    // loaded again and the hook called again.
+    bool callOnLivePage(const char *hook, const std::function<void()> &call);
     // Waits for WB to finish the page it loads, trying again as the options
     // say; false when the run must end.
     bool waitForPage(const QString &address);
@@ -108,8 +115,10 @@ private:
     QString buffer_;   // what the template gave for the last page it read
     bool running_ = false;
     bool captionScrolling_ = true;
+    bool thumbnails_ = true;
     Ending ending_ = Ending::None;
     QString endingReason_;
     int detailPagesNotLoaded_ = 0;
     int linesInRun_ = 0;
+    QString lastPageShown_; // the last page's text as the indicator showed it
 };

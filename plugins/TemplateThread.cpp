@@ -3,6 +3,7 @@
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -18,7 +19,8 @@ struct TemplateThread::Shared {
     bool running = false;       // the thread is inside a hook
     bool quit = false;
     std::exception_ptr failure;
-    QPointer<QCoreApplication> app = QCoreApplication::instance();
+    // The window's thread, woken when a hook returns.
+    QPointer<QAbstractEventDispatcher> windowEvents = QAbstractEventDispatcher::instance();
 };
 
 TemplateThread::TemplateThread() : shared_(std::make_shared<Shared>())
@@ -68,7 +70,8 @@ void TemplateThread::serve(std::shared_ptr<Shared> shared)
             shared->failure = failure;
         }
         // Wakes the window's wait, which sleeps until an event comes.
-        QMetaObject::invokeMethod(shared->app.data(), [] {}, Qt::QueuedConnection);
+        if (QAbstractEventDispatcher *dispatcher = shared->windowEvents.data())
+            dispatcher->wakeUp();
     }
 }
 
@@ -113,6 +116,11 @@ TemplateThread::Outcome TemplateThread::run(const std::function<void()> &hook, c
     };
     Outcome outcome = Outcome::Returned;
     WaitUntil([&] {
+        // What the template asks of the browsers is done here, between
+        // events, where the engine's answers can come.
+        for (const QPointer<TQuorBrowser> &b : watched)
+            if (b)
+                b->runTemplateCalls();
         if (!busy())
             return true;
         if (abandon && abandon()) {

@@ -6,6 +6,7 @@
 // maker's site. Messages, sounds and alerts are recorded.
 
 #include "app/VintraCore.h"
+#include "capture/CaptureRun.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
@@ -37,6 +38,8 @@ public:
         VintraCore::StartOptions start;
         start.programFolder = folder;
         core->start(start);
+        // No window shows the pictures of the pages.
+        core->capture().setThumbnails(false);
         host.show();
     }
     ~CoreUnderTest() { core.reset(); }
