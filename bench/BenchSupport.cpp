@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <time.h>
+
 namespace {
 double statusField(const char *name)
 {
@@ -19,6 +21,13 @@ double statusField(const char *name)
 }
 
 constexpr int kPageLines = 100;
+}
+
+double Bench::threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 double Bench::residentMB() { return statusField("VmRSS"); }

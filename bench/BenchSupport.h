@@ -54,5 +54,22 @@ std::vector<double> timeFreshPages(GridModel &grid, const DataSet &data, int pag
                                    std::uint64_t firstFresh);
 
 inline void report(const char *key, double value) { std::printf("%s %.6g\n", key, value); }
+inline void report(const QByteArray &key, double value) { report(key.constData(), value); }
+
+// Milliseconds of this thread's CPU time: what a step cost, less sensitive
+// than the wall clock to other programs busy on the machine.
+double threadCpuMs();
+
+// Wall and CPU time since it was made.
+class Stopwatch {
+public:
+    Stopwatch() : wall_(Clock::now()), cpu_(threadCpuMs()) {}
+    double wallMs() const { return msSince(wall_); }
+    double cpuMs() const { return threadCpuMs() - cpu_; }
+
+private:
+    Clock::time_point wall_;
+    double cpu_;
+};
 
 } // namespace Bench

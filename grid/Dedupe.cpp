@@ -72,7 +72,7 @@ struct DupeIndex::Table {
 
     // The slot holding the pair, or the empty slot where it belongs.
     Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value,
-               const std::vector<const RowRecord *> &rows)
+               const RowList &rows)
     {
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -96,8 +96,7 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
     if (keyColumns_.empty())
         return; // the caption alone never makes a match
     const int lastKey = keyColumns_.back();
-    const std::vector<RowRecord *> all = grid.rowSequence().toVector();
-    rows_.assign(all.begin(), all.end());
+    rows_ = grid.rowSequence().toVector();
     for (int column : keyColumns_)
         tables_.emplace_back(column, rows_.size());
 
@@ -198,6 +197,5 @@ bool IsAlreadyIn(const GridModel &grid, int row, const TDupeArray &flags, int &i
 int Deduplicate(GridModel &grid, const TDupeArray &flags)
 {
     const DupeIndex index(grid, flags);
-    const std::vector<int> &doomed = index.rowsWithMatchAbove();
-    return grid.removeRows(QList<int>(doomed.begin(), doomed.end()));
+    return grid.removeSortedRows(index.rowsWithMatchAbove());
 }

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cstring>
+
 void FlatLineIndex::clear()
 {
     slots_ = MappedArray<Slot>();
@@ -11,14 +14,49 @@ void FlatLineIndex::clear()
     mask_ = 0;
 }
 
-void FlatLineIndex::grow()
+std::size_t FlatLineIndex::capacityFor(std::size_t rows)
 {
-    MappedArray<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    // Kept at most 3/4 full so that probe runs stay short.
+    std::size_t capacity = 1024;
+    while (rows * 4 > capacity * 3)
+        capacity *= 2;
+    return capacity;
+}
+
+void FlatLineIndex::resize(std::size_t capacity)
+{
+    MappedArray<Slot> old(capacity);
     std::swap(old, slots_);
     mask_ = slots_.size() - 1;
     for (std::size_t i = 0; i < old.size(); ++i)
         if (old[i].row)
             place(old[i].hash, old[i].row);
+}
+
+void FlatLineIndex::grow() { resize(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void FlatLineIndex::assign(const MappedVector<RowRecord *> &rows)
+{
+    const std::size_t capacity = capacityFor(rows.size());
+    if (slots_.size() == capacity)
+        std::memset(&slots_[0], 0, capacity * sizeof(Slot));
+    else
+        slots_ = MappedArray<Slot>(capacity);
+    mask_ = capacity - 1;
+    count_ = rows.size();
+    // The hashes of a batch first, their capacity fetched meanwhile, then the
+    // batch placed: the capacity lie anywhere in a table of many megabytes.
+    constexpr std::size_t kBatch = 16;
+    std::uint64_t hashes[kBatch];
+    for (std::size_t base = 0; base < rows.size(); base += kBatch) {
+        const std::size_t count = std::min(kBatch, rows.size() - base);
+        for (std::size_t k = 0; k < count; ++k) {
+            hashes[k] = rows[base + k]->flatHash();
+            __builtin_prefetch(&slots_[hashes[k] & mask_], 1);
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            place(hashes[k], rows[base + k]);
+    }
 }
 
 void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)
@@ -31,7 +69,6 @@ void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)
 
 void FlatLineIndex::insert(const RowRecord *row)
 {
-    // Kept at most 3/4 full so that probe runs stay short.
     if ((count_ + 1) * 4 > slots_.size() * 3)
         grow();
     place(row->flatHash(), row);

@@ -18,6 +18,9 @@ public:
     // True when some held row's canonical flat text equals `canonical`.
     bool contains(QByteArrayView canonical) const;
     void clear();
+    // Holds exactly `rows` from now on: sized for them at once, so that it
+    // never grows on the way, and filled with their hashes fetched ahead.
+    void assign(const MappedVector<RowRecord *> &rows);
     std::size_t size() const { return count_; }
 
 private:
@@ -26,6 +29,8 @@ private:
         const RowRecord *row; // null: empty slot
     };
     void grow();
+    void resize(std::size_t capacity);
+    static std::size_t capacityFor(std::size_t rows);
     void place(std::uint64_t hash, const RowRecord *row);
 
     MappedArray<Slot> slots_; // all zero: empty

@@ -181,9 +181,9 @@ void RowSequence::insert(int index, RowRecord *row)
     rebuildCounts();
 }
 
-std::vector<RowRecord *> RowSequence::removeAt(const std::vector<int> &ascending)
+RowList RowSequence::removeAt(const MappedVector<int> &ascending)
 {
-    std::vector<RowRecord *> removed;
+    RowList removed;
     removed.reserve(ascending.size());
     auto next = ascending.begin();
     int start = 0;
@@ -216,16 +216,16 @@ std::vector<RowRecord *> RowSequence::removeAt(const std::vector<int> &ascending
     return removed;
 }
 
-std::vector<RowRecord *> RowSequence::toVector() const
+RowList RowSequence::toVector() const
 {
-    std::vector<RowRecord *> rows;
+    RowList rows;
     rows.reserve(size_);
     for (const Chunk &chunk : chunks_)
         rows.insert(rows.end(), chunk.rows.begin(), chunk.rows.end());
     return rows;
 }
 
-void RowSequence::assign(const std::vector<RowRecord *> &rows)
+void RowSequence::assign(const RowList &rows)
 {
     chunks_.clear();
     constexpr std::size_t fill = kChunkMax / 2;
@@ -239,6 +239,14 @@ void RowSequence::assign(const std::vector<RowRecord *> &rows)
     }
     size_ = static_cast<int>(rows.size());
     rebuildCounts();
+}
+
+void RowSequence::readdress(const RowList &rows)
+{
+    auto next = rows.begin();
+    for (Chunk &chunk : chunks_)
+        for (RowRecord *&row : chunk.rows)
+            row = *next++;
 }
 
 void RowSequence::clear()
