@@ -30,6 +30,13 @@ double Bench::threadCpuMs()
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
+double Bench::monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 double Bench::residentMB() { return statusField("VmRSS"); }
 double Bench::peakMB() { return statusField("VmHWM"); }
 double Bench::anonymousMB() { return statusField("RssAnon"); }

@@ -59,6 +59,8 @@ inline void report(const QByteArray &key, double value) { report(key.constData()
 // Milliseconds of this thread's CPU time: what a step cost, less sensitive
 // than the wall clock to other programs busy on the machine.
 double threadCpuMs();
+// Seconds on the monotonic clock, as `perf record -k CLOCK_MONOTONIC` stamps samples.
+double monotonicSeconds();
 
 // Wall and CPU time since it was made.
 class Stopwatch {

@@ -67,6 +67,9 @@ int main(int argc, char **argv)
     int rows = 1000000;
     QList<int> shares{14, 40, 90};
     const QStringList args = app.arguments();
+    // --marks: the monotonic clock around each timed step on stderr, for
+    // `perf record -k CLOCK_MONOTONIC` and `perf report --time A,B`.
+    const bool marks = args.contains(QLatin1String("--marks"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows"))
             rows = args[i + 1].toInt();
@@ -85,8 +88,11 @@ int main(int argc, char **argv)
         // several listings would bring them.
         addScattered(grid, rows, [&](std::uint64_t i) { return rowOf(data, i, rows, share); });
         const TDupeArray flags = GetDupes(DataSet::kColumns, QStringLiteral("1|1|0|0|0|0|0"));
+        const double startS = monotonicSeconds();
         const Stopwatch watch;
         const int removed = Deduplicate(grid, flags);
+        if (marks)
+            std::fprintf(stderr, "dedupe%d %.6f,%.6f\n", share, startS, monotonicSeconds());
         const QByteArray key = "dedupe" + QByteArray::number(share);
         report(key + "_ms", watch.wallMs());
         report(key + "_cpu_ms", watch.cpuMs());

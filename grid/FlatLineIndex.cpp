@@ -1,5 +1,6 @@
 #include "FlatLineIndex.h"
 
+#include "Prefetch.h"
 #include "RowRecord.h"
 
 #include <QByteArray>
@@ -52,7 +53,7 @@ void FlatLineIndex::assign(const MappedVector<RowRecord *> &rows)
         const std::size_t count = std::min(kBatch, rows.size() - base);
         for (std::size_t k = 0; k < count; ++k) {
             hashes[k] = rows[base + k]->flatHash();
-            __builtin_prefetch(&slots_[hashes[k] & mask_], 1);
+            prefetchLineForWrite(&slots_[hashes[k] & mask_]);
         }
         for (std::size_t k = 0; k < count; ++k)
             place(hashes[k], rows[base + k]);

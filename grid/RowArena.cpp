@@ -1,5 +1,6 @@
 #include "RowArena.h"
 
+#include "Prefetch.h"
 #include "RowRecord.h"
 
 #include <sys/mman.h>
@@ -142,7 +143,7 @@ void RowArena::compact(MappedVector<RowRecord *> &rows, MappedVector<RowRecord *
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i + kAhead < rows.size())
-            __builtin_prefetch(rows[i + kAhead], 1);
+            prefetchLineForWrite(rows[i + kAhead]);
         ranks[i] = rows[i]->captionRank();
         rows[i]->setCaptionRank(static_cast<std::uint32_t>(i));
     }
