@@ -1,9 +1,10 @@
 #include "CsvWriter.h"
 
+#include "TargetFile.h"
 #include "grid/GridModel.h"
 #include "grid/RowRecord.h"
 
-#include <QSaveFile>
+#include <QStringEncoder>
 
 #include <emmintrin.h>
 
@@ -28,9 +29,44 @@ constexpr std::array<bool, 256> specialBytes()
 }
 constexpr auto kSpecial = specialBytes();
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A number as spreadsheets read one after its sign: digits, with spaces,
+// points and commas among them, and perhaps an exponent ("12.5", "46 40
+// 555", "1e5").
+bool isUnsignedNumber(QByteArrayView text)
+{
+    qsizetype i = 0;
+    bool digits = false;
+    for (; i < text.size() && (isDigit(text[i]) || text[i] == ' ' || text[i] == '.' || text[i] == ','); ++i)
+        digits = digits || isDigit(text[i]);
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == start)
+            return false;
+    }
+    return i == text.size();
+}
+
+// Captions as the rows hold their text: a lone surrogate becomes U+FFFD.
+QByteArray utf8Of(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
 class CsvOutput {
 public:
-    CsvOutput(QSaveFile &file, QChar separator) : file_(file)
+    CsvOutput(TargetFile &file, QChar separator, FormulaProtection protection)
+        : file_(file), protect_(protection == FormulaProtection::On)
     {
         separator_ = QString(separator).toUtf8();
         buffer_.resize(kFlushBytes * 2);
@@ -41,12 +77,14 @@ public:
     // One record: fields separated by RowRecord::kSeparator in `text`.
     void record(const char *text, qsizetype size)
     {
-        // Worst case: every byte a doubled quote or a field break.
-        reserve(size * (2 + separator_.size()) + 8);
+        // Worst case: every byte a doubled quote or a field break, and an
+        // apostrophe after each break.
+        reserve(size * (3 + separator_.size()) + 8);
         char *d = buffer_.data() + used_;
         const char *p = text;
         const char *end = text + size;
         *d++ = '"';
+        d = guard(p, end, d);
         // Sixteen bytes at a time while none of them needs attention.
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i cr = _mm_set1_epi8('\r');
@@ -93,6 +131,7 @@ public:
                 std::memcpy(d, separator_.constData(), separator_.size());
                 d += separator_.size();
                 *d++ = '"';
+                d = guard(p + 1, end, d);
                 break;
             }
             ++p;
@@ -107,13 +146,30 @@ public:
 
     void flush()
     {
-        if (used_ && file_.write(buffer_.data(), used_) != used_)
-            throw ExportError(QStringLiteral("Could not write \"%1\": %2")
-                                  .arg(file_.fileName(), file_.errorString()));
+        file_.write(buffer_.data(), used_);
         used_ = 0;
     }
 
+    qint64 protectedCells() const { return protected_; }
+
 private:
+    // At the start of a field: the apostrophe that keeps a formula from
+    // running. One look at the first byte for most fields.
+    char *guard(const char *field, const char *end, char *d)
+    {
+        if (!protect_ || field == end)
+            return d;
+        const char first = *field;
+        if (first != '=' && first != '@' && first != '+' && first != '-')
+            return d;
+        const char *stop = static_cast<const char *>(std::memchr(field, RowRecord::kSeparator, end - field));
+        if (RunsAsFormula(QByteArrayView(field, (stop ? stop : end) - field))) {
+            *d++ = '\'';
+            ++protected_;
+        }
+        return d;
+    }
+
     void append(const char *data, qsizetype size)
     {
         reserve(size);
@@ -129,23 +185,46 @@ private:
             buffer_.resize(size);
     }
 
-    QSaveFile &file_;
+    TargetFile &file_;
+    bool protect_;
+    qint64 protected_ = 0;
     QByteArray separator_;
     std::vector<char> buffer_;
     qsizetype used_ = 0;
 };
 }
 
-void MySaveToCSV(const GridModel &grid, const QString &fileName, QChar separator,
-                 const ExportProgress &progress)
+bool RunsAsFormula(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text[0] == '=' || text[0] == '@')
+        return true;
+    if (text[0] != '+' && text[0] != '-')
+        return false;
+    const QByteArrayView rest = text.sliced(1);
+    if (isUnsignedNumber(rest))
+        return false;
+    bool otherScripts = false;
+    for (const char c : rest) {
+        if (c == '(' || c == '|' || isAsciiLetter(c))
+            return true;
+        otherScripts = otherScripts || static_cast<unsigned char>(c) >= 0x80;
+    }
+    if (otherScripts) // letters of other scripts count too
+        for (const char32_t u : QString::fromUtf8(rest).toUcs4())
+            if (QChar::isLetter(u))
+                return true;
+    return false;
+}
+
+SaveReport MySaveToCSV(const GridModel &grid, const QString &fileName, QChar separator,
+                       const ExportProgress &progress, FormulaProtection protection)
 {
     if (grid.rowCount() == 0)
-        return;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(QStringLiteral("Could not write \"%1\": %2").arg(fileName, file.errorString()));
-
-    CsvOutput out(file, separator);
+        return {};
+    TargetFile file(fileName);
+    CsvOutput out(file, separator, protection);
     out.bom();
     // The captions get the same treatment as the values: a line break
     // inside a caption would otherwise break the header line.
@@ -153,23 +232,19 @@ void MySaveToCSV(const GridModel &grid, const QString &fileName, QChar separator
     for (int column = 0; column < grid.columnCount(); ++column) {
         if (column)
             header += RowRecord::kSeparator;
-        header += grid.columnCaption(column).toUtf8();
+        header += utf8Of(grid.columnCaption(column));
     }
     out.record(header.constData(), header.size());
 
     const qint64 total = grid.rowCount();
     grid.rowSequence().forEach([&](int position, const RowRecord *row) {
         out.record(row->data(), row->byteCount());
-        if (progress && (position + 1) % kProgressRows == 0 && !progress(position + 1, total)) {
-            file.cancelWriting();
+        if (progress && (position + 1) % kProgressRows == 0 && !progress(position + 1, total))
             throw ExportCancelled();
-        }
     });
     out.flush();
-    if (progress && !progress(total, total)) {
-        file.cancelWriting();
+    if (progress && !progress(total, total))
         throw ExportCancelled();
-    }
-    if (!file.commit())
-        throw ExportError(QStringLiteral("Could not write \"%1\": %2").arg(fileName, file.errorString()));
+    file.commit();
+    return SaveReport{out.protectedCells()};
 }
