@@ -65,7 +65,7 @@ TargetFile::TargetFile(const QString &fileName) : fileName_(fileName), target_(r
             fail(EISDIR);
         // A file the user may not write stays as it is, although its folder
         // would let it be replaced.
-        if (::access(target_.constData(), W_OK) != 0)
+        if (::faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
             fail(errno);
     }
     const QByteArray folder = folderOf(target_);
