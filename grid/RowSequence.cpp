@@ -1,5 +1,6 @@
 #include "RowSequence.h"
 
+#include "Prefetch.h"
 #include "RowRecord.h"
 
 #include <QStringDecoder>
@@ -108,6 +109,14 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
     int hi = static_cast<int>(chunks_.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
+        // The chunks the next two steps may look at, fetched meanwhile: in
+        // a large grid they lie far apart.
+        const int left = (lo + mid) / 2;
+        const int right = (mid + 1 + hi) / 2;
+        prefetchLine(&chunks_[left]);
+        prefetchLine(&chunks_[right < hi ? right : mid]);
+        prefetchLine(&chunks_[(lo + left) / 2]);
+        prefetchLine(&chunks_[(left + 1 + mid) / 2]);
         if (chunkAfter(chunks_[mid]))
             hi = mid;
         else
@@ -116,6 +125,9 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
     if (lo == static_cast<int>(chunks_.size()))
         return size_;
     const auto &rows = chunks_[lo].rows;
+    // The chunk's row addresses all at once, rather than one wait per step.
+    for (std::size_t offset = 0; offset < rows.size() * sizeof(RowRecord *); offset += 64)
+        prefetchLine(reinterpret_cast<const char *>(rows.data()) + offset);
     int a = 0;
     int b = static_cast<int>(rows.size()) - 1; // known to lie after
     while (a < b) {
