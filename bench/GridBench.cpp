@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Bench;
@@ -120,13 +121,22 @@ int main(int argc, char **argv)
     report("csv_mb", csvMB);
     report("csv_mb_per_s", csvMB / (csvMs / 1000.0));
     QFile::remove(csv);
-    // The same into a memory file system: the writer without the disk.
+    // The same into a memory file system: the writer without the disk, with
+    // formula protection (the default) and without, in turns, best of three.
     if (!memoryFolder.isEmpty()) {
         QTemporaryDir memory(memoryFolder + QStringLiteral("/vintra-bench-XXXXXX"));
         const QString path = memory.filePath(QStringLiteral("bench.csv"));
-        start = Clock::now();
-        MySaveToCSV(grid, path, QLatin1Char(','));
-        report("csv_memory_mb_per_s", csvMB / (msSince(start) / 1000.0));
+        double protectedMs = 1e300, unprotectedMs = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            start = Clock::now();
+            MySaveToCSV(grid, path, QLatin1Char(','));
+            protectedMs = std::min(protectedMs, msSince(start));
+            start = Clock::now();
+            MySaveToCSV(grid, path, QLatin1Char(','), {}, FormulaProtection::Off);
+            unprotectedMs = std::min(unprotectedMs, msSince(start));
+        }
+        report("csv_memory_mb_per_s", csvMB / (protectedMs / 1000.0));
+        report("csv_memory_unprotected_mb_per_s", csvMB / (unprotectedMs / 1000.0));
     }
 
     const QString xlsx = temporary.filePath(QStringLiteral("bench.xlsx"));

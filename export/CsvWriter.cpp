@@ -32,28 +32,90 @@ constexpr auto kSpecial = specialBytes();
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A number as spreadsheets read one after its sign: digits, with spaces,
-// points and commas among them, and perhaps an exponent ("12.5", "46 40
-// 555", "1e5").
-bool isUnsignedNumber(QByteArrayView text)
+// What may stand in a number after its sign: digits, and spaces, points
+// and commas among them.
+constexpr unsigned kDigit = 1;
+constexpr unsigned kNumberMark = 2;
+constexpr std::array<unsigned char, 256> numberParts()
 {
-    qsizetype i = 0;
-    bool digits = false;
-    for (; i < text.size() && (isDigit(text[i]) || text[i] == ' ' || text[i] == '.' || text[i] == ','); ++i)
-        digits = digits || isDigit(text[i]);
-    if (!digits)
+    std::array<unsigned char, 256> table{};
+    for (char c = '0'; c <= '9'; ++c)
+        table[static_cast<unsigned char>(c)] = kDigit;
+    table[' '] = table['.'] = table[','] = kNumberMark;
+    return table;
+}
+constexpr auto kNumberPart = numberParts();
+
+// Whether the field from `field` to the next separator or `end` is one a
+// spreadsheet would run as a formula with an effect. A signed number or a
+// telephone number ("-12.5", "+46 40 555", "+1e5") is settled in the one
+// pass that reads it.
+bool fieldRunsAsFormula(const char *field, const char *end)
+{
+    if (field == end)
         return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        const qsizetype start = i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i;
-        if (i == start)
+    if (*field == '=' || *field == '@')
+        return true;
+    if (*field != '+' && *field != '-')
+        return false;
+    const auto fieldEnds = [&](const char *p) { return p == end || *p == RowRecord::kSeparator; };
+    const char *p = field + 1;
+    unsigned seen = 0;
+    // Sixteen bytes at a time while all of them may stand in a number.
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i comma = _mm_set1_epi8(',');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i offset = _mm_sub_epi8(v, zero);
+        const unsigned digitMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(offset, nine), nine)));
+        const unsigned markMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, point)), _mm_cmpeq_epi8(v, comma))));
+        const unsigned numberMask = digitMask | markMask;
+        if (numberMask != 0xFFFFu) {
+            const unsigned before = (1u << __builtin_ctz(~numberMask & 0xFFFFu)) - 1;
+            seen |= (digitMask & before) ? kDigit : 0;
+            p += __builtin_ctz(~numberMask & 0xFFFFu);
+            break;
+        }
+        seen |= digitMask ? kDigit : 0;
+        p += 16;
+    }
+    for (; p < end; ++p) {
+        const unsigned kind = kNumberPart[static_cast<unsigned char>(*p)];
+        if (!kind)
+            break;
+        seen |= kind;
+    }
+    const bool digits = (seen & kDigit) != 0;
+    if (digits && fieldEnds(p))
+        return false;
+    if (digits && (*p == 'e' || *p == 'E')) {
+        const char *q = p + 1;
+        if (q < end && (*q == '+' || *q == '-'))
+            ++q;
+        const char *exponent = q;
+        while (q < end && isDigit(*q))
+            ++q;
+        if (q > exponent && fieldEnds(q))
             return false;
     }
-    return i == text.size();
+    const char *stop = p < end ? static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p)) : end;
+    if (!stop)
+        stop = end;
+    bool otherScripts = false;
+    for (const char *c = field + 1; c < stop; ++c) {
+        if (*c == '(' || *c == '|' || isAsciiLetter(*c))
+            return true;
+        otherScripts = otherScripts || static_cast<unsigned char>(*c) >= 0x80;
+    }
+    if (otherScripts) // letters of other scripts count too
+        for (const char32_t u : QString::fromUtf8(field + 1, stop - field - 1).toUcs4())
+            if (QChar::isLetter(u))
+                return true;
+    return false;
 }
 
 // Captions as the rows hold their text: a lone surrogate becomes U+FFFD.
@@ -162,8 +224,7 @@ private:
         const char first = *field;
         if (first != '=' && first != '@' && first != '+' && first != '-')
             return d;
-        const char *stop = static_cast<const char *>(std::memchr(field, RowRecord::kSeparator, end - field));
-        if (RunsAsFormula(QByteArrayView(field, (stop ? stop : end) - field))) {
+        if (fieldRunsAsFormula(field, end)) {
             *d++ = '\'';
             ++protected_;
         }
@@ -194,29 +255,7 @@ private:
 };
 }
 
-bool RunsAsFormula(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return false;
-    if (text[0] == '=' || text[0] == '@')
-        return true;
-    if (text[0] != '+' && text[0] != '-')
-        return false;
-    const QByteArrayView rest = text.sliced(1);
-    if (isUnsignedNumber(rest))
-        return false;
-    bool otherScripts = false;
-    for (const char c : rest) {
-        if (c == '(' || c == '|' || isAsciiLetter(c))
-            return true;
-        otherScripts = otherScripts || static_cast<unsigned char>(c) >= 0x80;
-    }
-    if (otherScripts) // letters of other scripts count too
-        for (const char32_t u : QString::fromUtf8(rest).toUcs4())
-            if (QChar::isLetter(u))
-                return true;
-    return false;
-}
+bool RunsAsFormula(QByteArrayView text) { return fieldRunsAsFormula(text.begin(), text.end()); }
 
 SaveReport MySaveToCSV(const GridModel &grid, const QString &fileName, QChar separator,
                        const ExportProgress &progress, FormulaProtection protection)

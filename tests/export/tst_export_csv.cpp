@@ -226,6 +226,16 @@ void TestExportCsv::formulaProtection_data()
     QTest::newRow("a telephone number with brackets, which a spreadsheet would compute")
         << "+1 (555) 123-4567" << QByteArray("\"'+1 (555) 123-4567\"");
     QTest::newRow("a telephone number") << "+46 40 555 01 12" << QByteArray("\"+46 40 555 01 12\"");
+    QTest::newRow("a long telephone number")
+        << "+46 40 555 01 12 34 56 78 90 12" << QByteArray("\"+46 40 555 01 12 34 56 78 90 12\"");
+    QTest::newRow("a long number with an exponent")
+        << "-1234567890123456789.5e12" << QByteArray("\"-1234567890123456789.5e12\"");
+    QTest::newRow("a letter after many digits")
+        << "+12345678901234567890x" << QByteArray("\"'+12345678901234567890x\"");
+    QTest::newRow("a bracket after many digits")
+        << "+12345678901234567890 (9)" << QByteArray("\"'+12345678901234567890 (9)\"");
+    QTest::newRow("an exponent without digits") << "-1e" << QByteArray("\"'-1e\"");
+    QTest::newRow("a letter before the digits") << "-e5" << QByteArray("\"'-e5\"");
     QTest::newRow("a negative number") << "-12.5" << QByteArray("\"-12.5\"");
     QTest::newRow("a positive number") << "+3" << QByteArray("\"+3\"");
     QTest::newRow("a number with an exponent") << "-1e5" << QByteArray("\"-1e5\"");
