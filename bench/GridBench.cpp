@@ -21,7 +21,7 @@ using namespace Bench;
 
 namespace {
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
-constexpr int kTimedPages = 50;
+constexpr int kTimedPages = 100;
 constexpr int kPagesInARow = 5;
 
 void shape(GridModel &grid)

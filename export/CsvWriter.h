@@ -2,6 +2,7 @@
 
 #include "ExportError.h"
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
