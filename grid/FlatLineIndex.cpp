@@ -36,28 +36,42 @@ void FlatLineIndex::resize(std::size_t capacity)
 
 void FlatLineIndex::grow() { resize(slots_.empty() ? 1024 : slots_.size() * 2); }
 
+void FlatLineIndex::resetFor(std::size_t rows)
+{
+    const std::size_t capacity = capacityFor(rows);
+    if (slots_.size() >= capacity) {
+        slots_.shrink(capacity);
+        std::memset(&slots_[0], 0, capacity * sizeof(Slot));
+    } else {
+        slots_ = MappedArray<Slot>(capacity);
+    }
+    mask_ = capacity - 1;
+    count_ = 0;
+}
+
+void FlatLineIndex::Batch::add(const RowRecord *row)
+{
+    const std::uint64_t hash = row->flatHash();
+    prefetchLineForWrite(&index_.slots_[hash & index_.mask_]);
+    hashes_[used_] = hash;
+    rows_[used_] = row;
+    if (++used_ == kSize)
+        flush();
+}
+
+void FlatLineIndex::Batch::flush()
+{
+    for (int k = 0; k < used_; ++k)
+        index_.place(hashes_[k], rows_[k]);
+    used_ = 0;
+}
+
 void FlatLineIndex::assign(const MappedVector<RowRecord *> &rows)
 {
-    const std::size_t capacity = capacityFor(rows.size());
-    if (slots_.size() == capacity)
-        std::memset(&slots_[0], 0, capacity * sizeof(Slot));
-    else
-        slots_ = MappedArray<Slot>(capacity);
-    mask_ = capacity - 1;
-    count_ = rows.size();
-    // The hashes of a batch first, their capacity fetched meanwhile, then the
-    // batch placed: the capacity lie anywhere in a table of many megabytes.
-    constexpr std::size_t kBatch = 16;
-    std::uint64_t hashes[kBatch];
-    for (std::size_t base = 0; base < rows.size(); base += kBatch) {
-        const std::size_t count = std::min(kBatch, rows.size() - base);
-        for (std::size_t k = 0; k < count; ++k) {
-            hashes[k] = rows[base + k]->flatHash();
-            prefetchLineForWrite(&slots_[hashes[k] & mask_]);
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            place(hashes[k], rows[base + k]);
-    }
+    assign(rows.size(), [&rows](auto add) {
+        for (const RowRecord *row : rows)
+            add(row);
+    });
 }
 
 void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)

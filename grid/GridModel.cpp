@@ -324,10 +324,9 @@ void GridModel::forgetRows(const RowList &removed)
         // built anew from them as they lie in memory, which beats taking
         // each removed row out of it first.
         RowList rows = rows_.toVector();
-        RowList inMemoryOrder;
-        arena_.compact(rows, &inMemoryOrder);
+        arena_.compact(rows);
         rows_.readdress(rows);
-        index_.assign(inMemoryOrder);
+        index_.assign(rows.size(), [this](auto add) { arena_.forEachRow(add); });
         return;
     }
     // Past a point, building the index anew beats taking rows out one by one.

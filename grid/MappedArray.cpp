@@ -8,9 +8,12 @@
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
+constexpr std::size_t kPage = 4096;
+
 std::size_t mappedLength(std::size_t bytes)
 {
-    return bytes < kHugePage ? bytes : (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t unit = bytes < kHugePage ? kPage : kHugePage;
+    return (bytes + unit - 1) / unit * unit;
 }
 }
 
@@ -42,4 +45,12 @@ void MappedMemory::unmap(void *data, std::size_t bytes)
 {
     if (data)
         ::munmap(data, mappedLength(bytes));
+}
+
+void MappedMemory::trim(void *data, std::size_t bytes, std::size_t kept)
+{
+    const std::size_t from = kept ? mappedLength(kept) : 0;
+    const std::size_t to = mappedLength(bytes);
+    if (data && from < to)
+        ::munmap(static_cast<char *>(data) + from, to - from);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -11,6 +12,8 @@ namespace MappedMemory {
 // 2 MB on, the mapping is aligned and rounded to whole huge pages.
 void *map(std::size_t bytes);
 void unmap(void *data, std::size_t bytes);
+// Shortens a mapping from `bytes` to `kept`, returning the rest.
+void trim(void *data, std::size_t bytes, std::size_t kept);
 }
 
 // A fixed-size array of plain values in its own memory mapping, for the
@@ -41,6 +44,14 @@ public:
     }
     MappedArray(const MappedArray &) = delete;
     MappedArray &operator=(const MappedArray &) = delete;
+
+    // Keeps the first `size` values and gives the memory past them back.
+    void shrink(std::size_t size)
+    {
+        if (size < size_)
+            MappedMemory::trim(data_, size_ * sizeof(T), size * sizeof(T));
+        size_ = std::min(size, size_);
+    }
 
     T &operator[](std::size_t i) { return data_[i]; }
     const T &operator[](std::size_t i) const { return data_[i]; }

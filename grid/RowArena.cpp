@@ -134,7 +134,7 @@ bool RowArena::wantsCompaction() const
     return idle > (std::size_t(64) << 20) && idle > held / 4;
 }
 
-void RowArena::compact(MappedVector<RowRecord *> &rows, MappedVector<RowRecord *> *inMemoryOrder)
+void RowArena::compact(MappedVector<RowRecord *> &rows)
 {
     // Each row notes its place in `rows` where its caption rank was; the
     // sweep below finds the row by address, puts the rank back and tells
@@ -147,18 +147,12 @@ void RowArena::compact(MappedVector<RowRecord *> &rows, MappedVector<RowRecord *
         ranks[i] = rows[i]->captionRank();
         rows[i]->setCaptionRank(static_cast<std::uint32_t>(i));
     }
-    if (inMemoryOrder) {
-        inMemoryOrder->clear();
-        inMemoryOrder->reserve(rows.size());
-    }
     std::size_t settled = 0;
     const auto settle = [&](RowRecord *row) {
         ++settled;
         const std::uint32_t i = row->captionRank();
         row->setCaptionRank(ranks[i]);
         rows[i] = row;
-        if (inMemoryOrder)
-            inMemoryOrder->push_back(row);
     };
 
     // The shared blocks that still hold rows, in the order they were made.
@@ -229,4 +223,17 @@ void RowArena::compact(MappedVector<RowRecord *> &rows, MappedVector<RowRecord *
     blocks_.swap(blocks);
     current_ = last;
     emptyBytes_ = 0;
+}
+
+void RowArena::forEachRow(const std::function<void(const RowRecord *)> &fn) const
+{
+    for (const Block *block : blocks_) {
+        const char *base = reinterpret_cast<const char *>(block);
+        for (std::size_t offset = kHeader; offset < block->used;) {
+            const auto *row = reinterpret_cast<const RowRecord *>(base + offset);
+            offset += spaceOf(row);
+            if (row->captionRank() != kReleased)
+                fn(row);
+        }
+    }
 }

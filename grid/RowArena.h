@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class RowRecord;
@@ -37,10 +38,11 @@ public:
     // Slides the rows together in the blocks they are in, in the order they
     // were made, and returns the emptied blocks: no new memory is needed.
     // `rows` must hold every row not released, in any order; on return it
-    // holds their new addresses in the same order. `inMemoryOrder`, when
-    // given, receives them as they lie in memory, for passes that read every
-    // row and care not in which order.
-    void compact(MappedVector<RowRecord *> &rows, MappedVector<RowRecord *> *inMemoryOrder = nullptr);
+    // holds their new addresses in the same order.
+    void compact(MappedVector<RowRecord *> &rows);
+
+    // Every row not released, as they lie in memory.
+    void forEachRow(const std::function<void(const RowRecord *)> &fn) const;
 
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 

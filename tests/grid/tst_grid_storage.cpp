@@ -79,8 +79,9 @@ void TestGridStorage::compactionKeepsEveryRowItsTextAndOrder()
     for (const Made &m : kept)
         order.push_back(m.row);
     const std::size_t reservedBefore = arena.reservedBytes();
+    arena.compact(order);
     RowList inMemory;
-    arena.compact(order, &inMemory);
+    arena.forEachRow([&](const RowRecord *row) { inMemory.push_back(const_cast<RowRecord *>(row)); });
 
     QCOMPARE(order.size(), kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
