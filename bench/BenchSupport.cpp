@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -28,6 +29,13 @@ double Bench::threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+long Bench::pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 double Bench::monotonicSeconds()

@@ -62,6 +62,11 @@ double threadCpuMs();
 // Seconds on the monotonic clock, as `perf record -k CLOCK_MONOTONIC` stamps samples.
 double monotonicSeconds();
 
+// Page faults this thread has taken: fresh memory costs one each time a
+// page of it is first touched. Unlike time, the count does not depend on
+// what else the machine is doing.
+long pageFaults();
+
 // Wall and CPU time since it was made.
 class Stopwatch {
 public:

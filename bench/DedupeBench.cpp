@@ -89,6 +89,7 @@ int main(int argc, char **argv)
         addScattered(grid, rows, [&](std::uint64_t i) { return rowOf(data, i, rows, share); });
         const TDupeArray flags = GetDupes(DataSet::kColumns, QStringLiteral("1|1|0|0|0|0|0"));
         const double startS = monotonicSeconds();
+        const long faultsBefore = pageFaults();
         const Stopwatch watch;
         const int removed = Deduplicate(grid, flags);
         if (marks)
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
         const QByteArray key = "dedupe" + QByteArray::number(share);
         report(key + "_ms", watch.wallMs());
         report(key + "_cpu_ms", watch.cpuMs());
+        report(key + "_page_faults", pageFaults() - faultsBefore);
         report(key + "_removed", removed);
         report(key + "_left", grid.rowCount());
     }

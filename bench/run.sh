@@ -46,6 +46,7 @@ line "  rows removed" "$(fmt 0 "$(val 100000 dedupe_removed)")" "$(fmt 0 "$(val 
 for share in 14 40 90; do
   line "de-duplication, $share% of the rows removed, ms" "$(fmt 0 "$(val 100000 dedupe${share}_ms)")" "$(fmt 0 "$(val 1000000 dedupe${share}_ms)")" "< 500 at 1M"
   line "  the same in CPU time, ms" "$(fmt 0 "$(val 100000 dedupe${share}_cpu_ms)")" "$(fmt 0 "$(val 1000000 dedupe${share}_cpu_ms)")" ""
+  line "  page faults taken (fresh memory)" "$(fmt 0 "$(val 100000 dedupe${share}_page_faults)")" "$(fmt 0 "$(val 1000000 dedupe${share}_page_faults)")" ""
 done
 line "CSV to $scratch, MB/s (file synced, protection on)" "$(fmt 0 "$(val 100000 csv_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_mb_per_s)")" ">= 500"
 line "CSV to /dev/shm, formula protection on, MB/s" "$(fmt 0 "$(val 100000 csv_memory_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_memory_mb_per_s)")" ">= 500"

@@ -1,11 +1,10 @@
 #include "WorkbookWriter.h"
 
 #include "MarkupText.h"
+#include "TargetFile.h"
 #include "XlsxStream.h"
 #include "grid/GridModel.h"
 #include "grid/RowRecord.h"
-
-#include "TargetFile.h"
 
 #include <QStringEncoder>
 
