@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+#include <time.h>
+
 namespace {
 double statusField(const char *name)
 {
@@ -19,6 +22,27 @@ double statusField(const char *name)
 }
 
 constexpr int kPageLines = 100;
+}
+
+double Bench::threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+long Bench::pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+double Bench::monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double Bench::residentMB() { return statusField("VmRSS"); }

@@ -54,5 +54,29 @@ std::vector<double> timeFreshPages(GridModel &grid, const DataSet &data, int pag
                                    std::uint64_t firstFresh);
 
 inline void report(const char *key, double value) { std::printf("%s %.6g\n", key, value); }
+inline void report(const QByteArray &key, double value) { report(key.constData(), value); }
+
+// Milliseconds of this thread's CPU time: what a step cost, less sensitive
+// than the wall clock to other programs busy on the machine.
+double threadCpuMs();
+// Seconds on the monotonic clock, as `perf record -k CLOCK_MONOTONIC` stamps samples.
+double monotonicSeconds();
+
+// Page faults this thread has taken: fresh memory costs one each time a
+// page of it is first touched. Unlike time, the count does not depend on
+// what else the machine is doing.
+long pageFaults();
+
+// Wall and CPU time since it was made.
+class Stopwatch {
+public:
+    Stopwatch() : wall_(Clock::now()), cpu_(threadCpuMs()) {}
+    double wallMs() const { return msSince(wall_); }
+    double cpuMs() const { return threadCpuMs() - cpu_; }
+
+private:
+    Clock::time_point wall_;
+    double cpu_;
+};
 
 } // namespace Bench

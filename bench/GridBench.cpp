@@ -14,13 +14,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Bench;
 
 namespace {
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
-constexpr int kTimedPages = 50;
+constexpr int kTimedPages = 100;
+constexpr int kPagesInARow = 5;
 
 void shape(GridModel &grid)
 {
@@ -35,6 +37,7 @@ int main(int argc, char **argv)
     int rows = 100000;
     QString folder;
     QString memoryFolder;
+    int profiledPages = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows"))
@@ -43,22 +46,15 @@ int main(int argc, char **argv)
             folder = args[i + 1];
         else if (args[i] == QLatin1String("--memory-dir"))
             memoryFolder = args[i + 1];
+        // --profile-pages P: afterwards P more pages into each grid, the
+        // monotonic clock around each run on stderr, for perf report --time.
+        else if (args[i] == QLatin1String("--profile-pages"))
+            profiledPages = args[i + 1].toInt();
     }
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/vintra-bench-XXXXXX")
                                              : folder + QStringLiteral("/vintra-bench-XXXXXX"));
     const DataSet data;
     report("rows", rows);
-
-    // One page against a small grid, for comparison with the large one.
-    {
-        GridModel small(kLocale);
-        shape(small);
-        std::uint64_t next = 0;
-        fillTo(small, data, 10000, next);
-        const auto times = timeFreshPages(small, data, kTimedPages, 0);
-        report("page10k_median_ms", median(times));
-        report("page10k_max_ms", maximum(times));
-    }
 
     GridModel grid(kLocale);
     shape(grid);
@@ -81,9 +77,38 @@ int main(int argc, char **argv)
     grid.rowSequence().forEach([&](int, const RowRecord *row) { textBytes += row->byteCount() + 2; });
     report("text_mb", textBytes / 1048576.0);
 
-    const auto pages = timeFreshPages(grid, data, kTimedPages, 1000);
-    report("pageN_median_ms", median(pages));
-    report("pageN_max_ms", maximum(pages));
+    // A page against a small grid and against the large one, taken in turns
+    // a few pages at a time, so that both see the machine in the same state:
+    // other programs at work change what a page costs more than the grid's
+    // size does.
+    {
+        GridModel small(kLocale);
+        shape(small);
+        std::uint64_t smallNext = 0;
+        fillTo(small, data, 10000, smallNext);
+        std::vector<double> smallPages, largePages;
+        std::uint64_t smallFresh = 0, largeFresh = 1000;
+        for (int done = 0; done < kTimedPages; done += kPagesInARow) {
+            for (double ms : timeFreshPages(small, data, kPagesInARow, smallFresh))
+                smallPages.push_back(ms);
+            smallFresh += kPagesInARow * 100;
+            for (double ms : timeFreshPages(grid, data, kPagesInARow, largeFresh))
+                largePages.push_back(ms);
+            largeFresh += kPagesInARow * 100;
+        }
+        report("page10k_median_ms", median(smallPages));
+        report("page10k_max_ms", maximum(smallPages));
+        report("pageN_median_ms", median(largePages));
+        report("pageN_max_ms", maximum(largePages));
+        if (profiledPages > 0) {
+            double startS = monotonicSeconds();
+            timeFreshPages(small, data, profiledPages, 1ULL << 36);
+            std::fprintf(stderr, "pages10k %.6f,%.6f\n", startS, monotonicSeconds());
+            startS = monotonicSeconds();
+            timeFreshPages(grid, data, profiledPages, 1ULL << 37);
+            std::fprintf(stderr, "pagesN %.6f,%.6f\n", startS, monotonicSeconds());
+        }
+    }
 
     // Exports of the whole grid.
     resetPeak();
@@ -96,13 +121,22 @@ int main(int argc, char **argv)
     report("csv_mb", csvMB);
     report("csv_mb_per_s", csvMB / (csvMs / 1000.0));
     QFile::remove(csv);
-    // The same into a memory file system: the writer without the disk.
+    // The same into a memory file system: the writer without the disk, with
+    // formula protection (the default) and without, in turns, best of three.
     if (!memoryFolder.isEmpty()) {
         QTemporaryDir memory(memoryFolder + QStringLiteral("/vintra-bench-XXXXXX"));
         const QString path = memory.filePath(QStringLiteral("bench.csv"));
-        start = Clock::now();
-        MySaveToCSV(grid, path, QLatin1Char(','));
-        report("csv_memory_mb_per_s", csvMB / (msSince(start) / 1000.0));
+        double protectedMs = 1e300, unprotectedMs = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            start = Clock::now();
+            MySaveToCSV(grid, path, QLatin1Char(','));
+            protectedMs = std::min(protectedMs, msSince(start));
+            start = Clock::now();
+            MySaveToCSV(grid, path, QLatin1Char(','), {}, FormulaProtection::Off);
+            unprotectedMs = std::min(unprotectedMs, msSince(start));
+        }
+        report("csv_memory_mb_per_s", csvMB / (protectedMs / 1000.0));
+        report("csv_memory_unprotected_mb_per_s", csvMB / (unprotectedMs / 1000.0));
     }
 
     const QString xlsx = temporary.filePath(QStringLiteral("bench.xlsx"));

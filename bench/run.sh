@@ -12,9 +12,12 @@ trap 'rm -rf "$out"' EXIT
 
 memory=()
 [ -d /dev/shm ] && memory=(--memory-dir /dev/shm)
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for rows in 100000 1000000; do
   echo "grid, $rows rows ..." >&2
   "$bin/vintra_bench_grid" --rows "$rows" --dir "$scratch" "${memory[@]}" > "$out/$rows"
+  echo "de-duplication at 14, 40 and 90% removed, $rows rows ..." >&2
+  "$bin/vintra_bench_dedupe" --rows "$rows" >> "$out/$rows"
 done
 echo "table view, 1000000 rows ..." >&2
 QT_QPA_PLATFORM=offscreen "$bin/vintra_bench_view" --rows 1000000 > "$out/view" 2>/dev/null
@@ -34,14 +37,20 @@ line "grid text as record lines, MB" "$(fmt 0 "$(val 100000 text_mb)")" "$(fmt 0
 line "peak memory after intake (VmHWM), MB" "$(fmt 0 "$(val 100000 grid_peak_mb)")" "$(fmt 0 "$(val 1000000 grid_peak_mb)")" "< 400 at 1M"
 line "  own memory (RssAnon) before intake, MB" "$(fmt 0 "$(val 100000 base_anon_mb)")" "$(fmt 0 "$(val 1000000 base_anon_mb)")" ""
 line "  own memory (RssAnon) after intake, MB" "$(fmt 0 "$(val 100000 grid_anon_mb)")" "$(fmt 0 "$(val 1000000 grid_anon_mb)")" ""
-line "page of 100 at 10,000 rows, ms (median)" "$(fmt 3 "$(val 100000 page10k_median_ms)")" "$(fmt 3 "$(val 1000000 page10k_median_ms)")" ""
+line "page of 100 at 10,000 rows (+10,000), ms (median)" "$(fmt 3 "$(val 100000 page10k_median_ms)")" "$(fmt 3 "$(val 1000000 page10k_median_ms)")" ""
 line "page of 100 at N rows, ms (median)" "$(fmt 3 "$(val 100000 pageN_median_ms)")" "$(fmt 3 "$(val 1000000 pageN_median_ms)")" "< 2 at 1M"
-line "page of 100 at N rows, ms (max of 50)" "$(fmt 3 "$(val 100000 pageN_max_ms)")" "$(fmt 3 "$(val 1000000 pageN_max_ms)")" ""
-line "page at N / page at 10,000" "$(ratio "$(val 100000 pageN_median_ms)" "$(val 100000 page10k_median_ms)")" "$(ratio "$(val 1000000 pageN_median_ms)" "$(val 1000000 page10k_median_ms)")" "<= 2"
-line "de-duplication by 2 key columns, ms" "$(fmt 0 "$(val 100000 dedupe_ms)")" "$(fmt 0 "$(val 1000000 dedupe_ms)")" "< 500 at 1M"
+line "page of 100 at N rows, ms (max of 100)" "$(fmt 3 "$(val 100000 pageN_max_ms)")" "$(fmt 3 "$(val 1000000 pageN_max_ms)")" ""
+line "page at N / page at 10,000 (taken in turns)" "$(ratio "$(val 100000 pageN_median_ms)" "$(val 100000 page10k_median_ms)")" "$(ratio "$(val 1000000 pageN_median_ms)" "$(val 1000000 page10k_median_ms)")" "<= 2"
+line "de-duplication of the intake data, ms" "$(fmt 0 "$(val 100000 dedupe_ms)")" "$(fmt 0 "$(val 1000000 dedupe_ms)")" "< 500 at 1M"
 line "  rows removed" "$(fmt 0 "$(val 100000 dedupe_removed)")" "$(fmt 0 "$(val 1000000 dedupe_removed)")" ""
-line "CSV to $scratch, MB/s (file synced)" "$(fmt 0 "$(val 100000 csv_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_mb_per_s)")" ">= 500"
-line "CSV to /dev/shm, MB/s" "$(fmt 0 "$(val 100000 csv_memory_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_memory_mb_per_s)")" ">= 500"
+for share in 14 40 90; do
+  line "de-duplication, $share% of the rows removed, ms" "$(fmt 0 "$(val 100000 dedupe${share}_ms)")" "$(fmt 0 "$(val 1000000 dedupe${share}_ms)")" "< 500 at 1M"
+  line "  the same in CPU time, ms" "$(fmt 0 "$(val 100000 dedupe${share}_cpu_ms)")" "$(fmt 0 "$(val 1000000 dedupe${share}_cpu_ms)")" ""
+  line "  page faults taken (fresh memory)" "$(fmt 0 "$(val 100000 dedupe${share}_page_faults)")" "$(fmt 0 "$(val 1000000 dedupe${share}_page_faults)")" ""
+done
+line "CSV to $scratch, MB/s (file synced, protection on)" "$(fmt 0 "$(val 100000 csv_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_mb_per_s)")" ">= 500"
+line "CSV to /dev/shm, formula protection on, MB/s" "$(fmt 0 "$(val 100000 csv_memory_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_memory_mb_per_s)")" ">= 500"
+line "  the same with protection off, MB/s" "$(fmt 0 "$(val 100000 csv_memory_unprotected_mb_per_s)")" "$(fmt 0 "$(val 1000000 csv_memory_unprotected_mb_per_s)")" ""
 line "CSV file size, MB" "$(fmt 0 "$(val 100000 csv_mb)")" "$(fmt 0 "$(val 1000000 csv_mb)")" ""
 line "workbook (.xlsx), s" "$(fmt 2 "$(val 100000 xlsx_s)")" "$(fmt 2 "$(val 1000000 xlsx_s)")" "< 15 at 1M"
 line "peak memory during the saves, MB" "$(fmt 0 "$(val 100000 export_peak_mb)")" "$(fmt 0 "$(val 1000000 export_peak_mb)")" ""
@@ -61,3 +70,7 @@ line "select a row, ms" "" "$(fmt 1 "$(val view view_select_ms)")" ""
 line "header click sort with the view, ms" "" "$(fmt 0 "$(val view view_header_sort_ms)")" ""
 line "next row after it, with the view, ms" "" "$(fmt 0 "$(val view view_resort_add_ms)")" ""
 line "de-duplication with the view, ms" "" "$(fmt 0 "$(val view view_dedupe_ms)")" ""
+echo
+# Other programs at work on the machine slow every figure above; the load
+# says how busy it was (CPU time is the steadier measure then).
+echo "load average before and after: $load_before, $(cut -d' ' -f1 /proc/loadavg) ($(nproc) processors)"

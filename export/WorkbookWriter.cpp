@@ -1,22 +1,13 @@
 #include "WorkbookWriter.h"
 
 #include "MarkupText.h"
+#include "TargetFile.h"
 #include "XlsxStream.h"
 #include "grid/GridModel.h"
 #include "grid/RowRecord.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <QStringEncoder>
 
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -36,34 +27,69 @@ qsizetype utf16Length(QByteArrayView utf8)
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// A workbook spells characters that XML cannot hold as "_xHHHH_", and so a
-// text that itself holds such a pattern needs its "_" spelled "_x005F_".
-// Returns `text` or `escaped`.
-QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped)
+// U+FFFE and U+FFFF, not characters in XML, in UTF-8.
+bool isNonCharacter(const QByteArray &t, qsizetype i)
 {
-    const auto needs = [](const QByteArray &t, qsizetype i) {
-        const auto c = static_cast<unsigned char>(t[i]);
-        if (c < 0x20)
-            return c != '\t' && c != '\n';
-        if (c == '_')
-            return i + 6 < t.size() && t[i + 1] == 'x' && isHex(t[i + 2]) && isHex(t[i + 3]) && isHex(t[i + 4])
-                && isHex(t[i + 5]) && t[i + 6] == '_';
-        // U+FFFE and U+FFFF, not characters in XML.
-        return c == 0xEF && i + 2 < t.size() && t[i + 1] == '\xBF' && (t[i + 2] == '\xBE' || t[i + 2] == '\xBF');
-    };
+    return static_cast<unsigned char>(t[i]) == 0xEF && i + 2 < t.size() && t[i + 1] == '\xBF'
+        && (t[i + 2] == '\xBE' || t[i + 2] == '\xBF');
+}
+
+// Characters the sheet spells as "_xHHHH_": control characters other than
+// tab and line feed (a carriage return too, which XML would turn into a
+// line feed), and the two non-characters. U+0000 is none of them: it is
+// replaced (see below).
+bool spelledAsEscape(const QByteArray &t, qsizetype i)
+{
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != 0;
+    return isNonCharacter(t, i);
+}
+
+// A "_" is spelled "_x005F_" where a reader would otherwise take it for the
+// start of an escape: when "x" and four hex digits follow it, and after
+// them the written text goes on with "_" (a "_" of the text or the start
+// of an escape).
+bool underscoreNeedsEscape(const QByteArray &t, qsizetype i)
+{
+    if (i + 6 >= t.size() || t[i + 1] != 'x' || !isHex(t[i + 2]) || !isHex(t[i + 3]) || !isHex(t[i + 4])
+        || !isHex(t[i + 5]))
+        return false;
+    return t[i + 6] == '_' || spelledAsEscape(t, i + 6);
+}
+
+bool needsAttention(const QByteArray &t, qsizetype i)
+{
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c == 0)
+        return true;
+    if (c == '_')
+        return underscoreNeedsEscape(t, i);
+    return spelledAsEscape(t, i);
+}
+
+// The text as the sheet holds it; returns `text` or `escaped`. A U+0000,
+// which no spelling lets a workbook hold, becomes WorkbookWriter's
+// kNulReplacement, and `replacedNul` says so.
+QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped, bool &replacedNul)
+{
+    replacedNul = false;
     qsizetype i = 0;
-    while (i < text.size() && !needs(text, i))
+    while (i < text.size() && !needsAttention(text, i))
         ++i;
     if (i == text.size())
         return text;
     escaped = text.left(i);
     for (; i < text.size(); ++i) {
-        if (!needs(text, i)) {
+        if (!needsAttention(text, i)) {
             escaped += text[i];
             continue;
         }
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '_') {
+        if (c == 0) {
+            escaped += WorkbookWriter::kNulReplacementUtf8;
+            replacedNul = true;
+        } else if (c == '_') {
             escaped += "_x005F_";
         } else if (c == 0xEF) {
             escaped += text[i + 2] == '\xBE' ? "_xFFFE_" : "_xFFFF_";
@@ -75,52 +101,36 @@ QByteArrayView escapeForSheet(const QByteArray &text, QByteArray &escaped)
     return escaped;
 }
 
-// Writes one cell; `cell` is reused between calls to avoid allocations.
-// An empty text is no cell at all, as the sheet holds it.
-void writeCell(XlsxStream &sheet, qint64 row, int column, QByteArrayView value, QByteArray &cell,
+// Writes one cell; `cell` and `escaped` are reused between calls to avoid
+// allocations. An empty text is no cell at all, as the sheet holds it.
+// Returns whether the cell's text had to be changed to fit the format.
+bool writeCell(XlsxStream &sheet, qint64 row, int column, QByteArrayView value, QByteArray &cell,
                QByteArray &escaped)
 {
     cell.clear();
     RemoveMarkupUtf8(value, cell);
     if (cell.isEmpty())
-        return;
+        return false;
     if (cell.size() > WorkbookWriter::kMaxCellLength && utf16Length(cell) > WorkbookWriter::kMaxCellLength)
         throw ExportError(QStringLiteral("A value in row %1 is longer than a cell holds (%2 characters).")
                               .arg(row + 1)
                               .arg(WorkbookWriter::kMaxCellLength));
-    sheet.writeString(row, column, escapeForSheet(cell, escaped));
+    bool replacedNul = false;
+    sheet.writeString(row, column, escapeForSheet(cell, escaped, replacedNul));
+    return replacedNul;
 }
 
-QFileDevice::Permissions newFilePermissions()
+// Captions as the rows hold their text: a lone surrogate becomes U+FFFD.
+QByteArray utf8Of(const QString &text)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions permissions;
-    if (mode & S_IRUSR) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP) permissions |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP) permissions |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH) permissions |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH) permissions |= QFileDevice::WriteOther;
-    return permissions;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
 }
-
-// Removes the temporary file unless told that it was put in place.
-struct TemporaryName {
-    QString path;
-    bool kept = false;
-    ~TemporaryName()
-    {
-        if (!kept && !path.isEmpty())
-            QFile::remove(path);
-    }
-};
 }
 
 WorkbookWriter::WorkbookWriter(qint64 maxSheetRows) : maxSheetRows_(maxSheetRows) {}
 
-void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) const
+SaveReport WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) const
 {
     const qint64 rows = grid.rowCount();
     const int columns = grid.columnCount();
@@ -133,25 +143,13 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
                               .arg(columns)
                               .arg(XlsxStream::kMaxColumns));
 
-    // The temporary name sits beside the target, so the final rename stays
-    // on one file system and cannot fail half-way.
-    const QFileInfo target(fileName);
-    TemporaryName temporary;
-    {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                               + QStringLiteral(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw ExportError(QStringLiteral("Could not write in \"%1\": %2")
-                                  .arg(target.absolutePath(), reserve.errorString()));
-        temporary.path = reserve.fileName();
-    }
-
-    XlsxStream book(temporary.path);
+    TargetFile file(fileName);
+    XlsxStream book(file);
+    SaveReport report;
     QByteArray cell;
     QByteArray escaped;
     for (int column = 0; column < columns; ++column)
-        writeCell(book, 0, column, grid.columnCaption(column).toUtf8(), cell, escaped);
+        report.cellsChanged += writeCell(book, 0, column, utf8Of(grid.columnCaption(column)), cell, escaped);
 
     grid.rowSequence().forEach([&](int position, const RowRecord *row) {
         const qint64 sheetRow = qint64(position) + 1;
@@ -162,35 +160,15 @@ void WorkbookWriter::SaveToXLS(const GridModel &grid, const QString &fileName) c
             const char *stop = static_cast<const char *>(std::memchr(p, RowRecord::kSeparator, end - p));
             if (!stop)
                 stop = end;
-            writeCell(book, sheetRow, column, QByteArrayView(p, stop - p), cell, escaped);
+            report.cellsChanged += writeCell(book, sheetRow, column, QByteArrayView(p, stop - p), cell, escaped);
             p = stop + 1;
         }
         if (progress_ && (position + 1) % kProgressRows == 0 && !progress_(position + 1, rows))
             throw ExportCancelled();
     });
-    // Every write and the final flush are checked; a full disk raises there.
     book.close();
     if (progress_ && !progress_(rows, rows))
         throw ExportCancelled();
-
-    // On the disk before it takes the target's name, as a CSV save is.
-    {
-        const int fd = ::open(QFile::encodeName(temporary.path).constData(), O_RDONLY);
-        const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!synced)
-            throw ExportError(QStringLiteral("Could not write \"%1\": %2")
-                                  .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    // The temporary file was made private; give the workbook the rights a
-    // newly created file gets, or those of the file it replaces.
-    QFile::setPermissions(temporary.path, target.exists() ? QFile::permissions(target.absoluteFilePath())
-                                                         : newFilePermissions());
-    // rename() replaces an existing target in one step.
-    if (std::rename(QFile::encodeName(temporary.path).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw ExportError(QStringLiteral("Could not write \"%1\": %2")
-                              .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
-    temporary.kept = true;
+    file.commit();
+    return report;
 }

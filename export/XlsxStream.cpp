@@ -1,6 +1,7 @@
 #include "XlsxStream.h"
 
 #include "ExportError.h"
+#include "TargetFile.h"
 
 #include <QDateTime>
 
@@ -90,10 +91,8 @@ QByteArray columnName(int column)
 }
 }
 
-XlsxStream::XlsxStream(const QString &path) : file_(path)
+XlsxStream::XlsxStream(TargetFile &file) : file_(file)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ExportError(QStringLiteral("Could not write \"%1\": %2").arg(path, file_.errorString()));
     input_.reserve(kInputChunk + 4096);
     output_.resize(kInputChunk);
     addEntry("[Content_Types].xml", ContentTypes);
@@ -113,8 +112,7 @@ XlsxStream::~XlsxStream()
 
 void XlsxStream::writeOut(const char *data, qint64 size)
 {
-    if (size > 0 && file_.write(data, size) != size)
-        throw ExportError(QStringLiteral("Could not write \"%1\": %2").arg(file_.fileName(), file_.errorString()));
+    file_.write(data, size);
     position_ += quint64(size);
 }
 
@@ -283,7 +281,4 @@ void XlsxStream::close()
     put32(end, quint32(directoryStart));
     put16(end, 0);
     writeOut(end.constData(), end.size());
-    if (!file_.flush())
-        throw ExportError(QStringLiteral("Could not write \"%1\": %2").arg(file_.fileName(), file_.errorString()));
-    file_.close();
 }

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
-#include <QString>
 
 #include <vector>
 
 #include <zlib.h>
+
+class TargetFile;
 
 // Writes a one-sheet .xlsx package straight to a file: the sheet's cells
 // stream out in row order as inline texts, compressed on the way at zlib's
@@ -16,7 +16,7 @@ class XlsxStream {
 public:
     static constexpr int kMaxColumns = 16384;
 
-    explicit XlsxStream(const QString &path);
+    explicit XlsxStream(TargetFile &file);
     ~XlsxStream();
     XlsxStream(const XlsxStream &) = delete;
     XlsxStream &operator=(const XlsxStream &) = delete;
@@ -24,7 +24,8 @@ public:
     // A text cell; rows ascending, columns ascending within a row. The text
     // is UTF-8 with nothing left that the sheet must spell as "_xHHHH_".
     void writeString(qint64 row, int column, QByteArrayView text);
-    // Ends the sheet and writes the package's directory.
+    // Ends the sheet and writes the package's directory; the file is then
+    // complete, for its owner to commit.
     void close();
 
 private:
@@ -43,7 +44,7 @@ private:
     void writeOut(const char *data, qint64 size);
     void endRow();
 
-    QFile file_;
+    TargetFile &file_;
     std::vector<Entry> entries_;
     z_stream stream_{};
     bool streamOpen_ = false;

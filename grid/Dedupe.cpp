@@ -2,6 +2,7 @@
 
 #include "GridModel.h"
 #include "MappedArray.h"
+#include "Prefetch.h"
 #include "RowRecord.h"
 #include "TextHash.h"
 
@@ -58,24 +59,27 @@ struct DupeIndex::Table {
         std::uint32_t tag;
     };
     MappedArray<Slot> cells; // all zero: empty
-    std::size_t mask = 0;
+    std::size_t capacity = 0;
     int column = 0;
 
     Table(int keyColumn, std::size_t rows) : column(keyColumn)
     {
-        std::size_t capacity = 16;
-        while (capacity * 3 < rows * 4)
-            capacity *= 2;
+        // At most two thirds full, whatever share of the rows is distinct.
+        capacity = std::max<std::size_t>(16, rows + rows / 2);
         cells = MappedArray<Slot>(capacity);
-        mask = capacity - 1;
+    }
+
+    // The low half of the hash picks the slot, the high half is the tag.
+    std::size_t home(std::uint64_t hash) const
+    {
+        return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * capacity) >> 32);
     }
 
     // The slot holding the pair, or the empty slot where it belongs.
-    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value,
-               const std::vector<const RowRecord *> &rows)
+    Slot &find(std::uint64_t hash, QByteArrayView caption, QByteArrayView value, const RowList &rows)
     {
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = home(hash);; i = i + 1 == capacity ? 0 : i + 1) {
             Slot &slot = cells[i];
             if (slot.firstRowPlusOne == 0)
                 return slot;
@@ -96,10 +100,10 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
     if (keyColumns_.empty())
         return; // the caption alone never makes a match
     const int lastKey = keyColumns_.back();
-    const std::vector<RowRecord *> all = grid.rowSequence().toVector();
-    rows_.assign(all.begin(), all.end());
+    rows_ = grid.rowSequence().toVector();
     for (int column : keyColumns_)
         tables_.emplace_back(column, rows_.size());
+    matchedAbove_.reserve(rows_.size()); // address space only, until used
 
     // Rows go through in batches: first their hashes are made and the table
     // cells they will probe are fetched ahead, then the batch is looked up
@@ -116,9 +120,9 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
         // first few cache lines.
         for (std::size_t k = 0; k < count && base + kBatch + k < rows_.size(); ++k) {
             const char *row = reinterpret_cast<const char *>(rows_[base + kBatch + k]);
-            __builtin_prefetch(row);
-            __builtin_prefetch(row + 64);
-            __builtin_prefetch(row + 128);
+            prefetchLine(row);
+            prefetchLine(row + 64);
+            prefetchLine(row + 128);
         }
         for (std::size_t k = 0; k < count; ++k) {
             const RowRecord &row = *rows_[base + k];
@@ -135,7 +139,7 @@ DupeIndex::DupeIndex(const GridModel &grid, const TDupeArray &flags)
                 const std::uint64_t hash =
                     TextHash::combine(captionHash, TextHash::bytes(f[column].data(), f[column].size()));
                 hashes[k * keys + t] = hash;
-                __builtin_prefetch(&tables_[t].cells[hash & tables_[t].mask]);
+                prefetchLine(&tables_[t].cells[tables_[t].home(hash)]);
             }
         }
         for (std::size_t k = 0; k < count; ++k) {
@@ -198,6 +202,5 @@ bool IsAlreadyIn(const GridModel &grid, int row, const TDupeArray &flags, int &i
 int Deduplicate(GridModel &grid, const TDupeArray &flags)
 {
     const DupeIndex index(grid, flags);
-    const std::vector<int> &doomed = index.rowsWithMatchAbove();
-    return grid.removeRows(QList<int>(doomed.begin(), doomed.end()));
+    return grid.removeSortedRows(index.rowsWithMatchAbove());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowSequence.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -33,14 +35,14 @@ public:
     bool IsAlreadyIn(int row, int &idx) const;
 
     // Positions of the rows that match a row above them, ascending.
-    const std::vector<int> &rowsWithMatchAbove() const { return matchedAbove_; }
+    const MappedVector<int> &rowsWithMatchAbove() const { return matchedAbove_; }
 
 private:
     struct Table;
-    std::vector<const RowRecord *> rows_; // in the grid's order
+    RowList rows_; // in the grid's order
     std::vector<int> keyColumns_;
     std::vector<Table> tables_; // one per key column
-    std::vector<int> matchedAbove_;
+    MappedVector<int> matchedAbove_;
 };
 
 // The same for one row, searching the grid from the top: a pass over the

@@ -1,8 +1,12 @@
 #include "FlatLineIndex.h"
 
+#include "Prefetch.h"
 #include "RowRecord.h"
 
 #include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
 
 void FlatLineIndex::clear()
 {
@@ -11,14 +15,63 @@ void FlatLineIndex::clear()
     mask_ = 0;
 }
 
-void FlatLineIndex::grow()
+std::size_t FlatLineIndex::capacityFor(std::size_t rows)
 {
-    MappedArray<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    // Kept at most 3/4 full so that probe runs stay short.
+    std::size_t capacity = 1024;
+    while (rows * 4 > capacity * 3)
+        capacity *= 2;
+    return capacity;
+}
+
+void FlatLineIndex::resize(std::size_t capacity)
+{
+    MappedArray<Slot> old(capacity);
     std::swap(old, slots_);
     mask_ = slots_.size() - 1;
     for (std::size_t i = 0; i < old.size(); ++i)
         if (old[i].row)
             place(old[i].hash, old[i].row);
+}
+
+void FlatLineIndex::grow() { resize(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void FlatLineIndex::resetFor(std::size_t rows)
+{
+    const std::size_t capacity = capacityFor(rows);
+    if (slots_.size() >= capacity) {
+        slots_.shrink(capacity);
+        std::memset(&slots_[0], 0, capacity * sizeof(Slot));
+    } else {
+        slots_ = MappedArray<Slot>(capacity);
+    }
+    mask_ = capacity - 1;
+    count_ = 0;
+}
+
+void FlatLineIndex::Batch::add(const RowRecord *row)
+{
+    const std::uint64_t hash = row->flatHash();
+    prefetchLineForWrite(&index_.slots_[hash & index_.mask_]);
+    hashes_[used_] = hash;
+    rows_[used_] = row;
+    if (++used_ == kSize)
+        flush();
+}
+
+void FlatLineIndex::Batch::flush()
+{
+    for (int k = 0; k < used_; ++k)
+        index_.place(hashes_[k], rows_[k]);
+    used_ = 0;
+}
+
+void FlatLineIndex::assign(const MappedVector<RowRecord *> &rows)
+{
+    assign(rows.size(), [&rows](auto add) {
+        for (const RowRecord *row : rows)
+            add(row);
+    });
 }
 
 void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)
@@ -31,7 +84,6 @@ void FlatLineIndex::place(std::uint64_t hash, const RowRecord *row)
 
 void FlatLineIndex::insert(const RowRecord *row)
 {
-    // Kept at most 3/4 full so that probe runs stay short.
     if ((count_ + 1) * 4 > slots_.size() * 3)
         grow();
     place(row->flatHash(), row);

@@ -157,7 +157,7 @@ void GridModel::sortByColumn(int column, Qt::SortOrder order)
     sortRows(column, order);
 }
 
-void GridModel::noteCaptionRanks(const std::vector<RowRecord *> &rows)
+void GridModel::noteCaptionRanks(const RowList &rows)
 {
     // Called while the rows are in caption order: equal captions (to the
     // collator, which may call different texts equal) share a rank.
@@ -173,7 +173,7 @@ void GridModel::noteCaptionRanks(const std::vector<RowRecord *> &rows)
     }
 }
 
-std::vector<RowRecord *> GridModel::sortedBy(std::vector<RowRecord *> rows, int column, Qt::SortOrder order) const
+RowList GridModel::sortedBy(RowList rows, int column, Qt::SortOrder order) const
 {
     const bool ascending = order == Qt::AscendingOrder;
     if (column == 0) {
@@ -185,7 +185,7 @@ std::vector<RowRecord *> GridModel::sortedBy(std::vector<RowRecord *> rows, int 
     // The column's texts decoded once into one buffer; the sort compares
     // them in place.
     QString texts;
-    std::vector<qsizetype> starts;
+    MappedVector<qsizetype> starts;
     starts.reserve(rows.size() + 1);
     for (const RowRecord *row : rows) {
         starts.push_back(texts.size());
@@ -193,13 +193,13 @@ std::vector<RowRecord *> GridModel::sortedBy(std::vector<RowRecord *> rows, int 
     }
     starts.push_back(texts.size());
     const auto text = [&](int i) { return QStringView(texts).mid(starts[i], starts[i + 1] - starts[i]); };
-    std::vector<int> positions(rows.size());
+    MappedVector<int> positions(rows.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<int>(i);
     std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
         return ascending ? collator_.compare(text(a), text(b)) < 0 : collator_.compare(text(b), text(a)) < 0;
     });
-    std::vector<RowRecord *> sorted;
+    RowList sorted;
     sorted.reserve(rows.size());
     for (int i : positions)
         sorted.push_back(rows[i]);
@@ -215,10 +215,10 @@ void GridModel::sortRows(int column, Qt::SortOrder order)
     for (const QModelIndex &i : before)
         tracked.push_back(i.row() >= 0 && i.row() < rows_.size() ? rows_.at(i.row()) : nullptr);
 
-    std::vector<RowRecord *> rows = rows_.toVector();
+    RowList rows = rows_.toVector();
     if (sortedByCaption_)
         noteCaptionRanks(rows);
-    const std::vector<RowRecord *> sorted = sortedBy(std::move(rows), column, order);
+    const RowList sorted = sortedBy(std::move(rows), column, order);
     rows_.assign(sorted);
     sortedByCaption_ = column == 0 && order == Qt::AscendingOrder;
 
@@ -255,7 +255,7 @@ void GridModel::clear()
 
 int GridModel::removeRows(const QList<int> &rows)
 {
-    std::vector<int> positions;
+    MappedVector<int> positions;
     positions.reserve(rows.size());
     for (int r : rows)
         if (r >= 0 && r < rows_.size())
@@ -271,17 +271,32 @@ bool GridModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > rows_.size())
         return false;
-    std::vector<int> positions(count);
+    MappedVector<int> positions(count);
     for (int i = 0; i < count; ++i)
         positions[i] = row + i;
     removeSortedPositions(positions);
     return true;
 }
 
-void GridModel::removeSortedPositions(const std::vector<int> &ascending)
+int GridModel::removeSortedRows(const MappedVector<int> &ascending)
+{
+    removeSortedPositions(ascending);
+    return static_cast<int>(ascending.size());
+}
+
+void GridModel::removeSortedPositions(const MappedVector<int> &ascending)
 {
     if (ascending.empty())
         return;
+    std::size_t runCount = 1;
+    for (std::size_t i = 1; i < ascending.size(); ++i)
+        runCount += ascending[i] != ascending[i - 1] + 1;
+    if (runCount > static_cast<std::size_t>(kMaxAnnouncedRuns)) {
+        beginResetModel();
+        forgetRows(rows_.removeAt(ascending));
+        endResetModel();
+        return;
+    }
     // Runs of consecutive positions, the last run first.
     std::vector<std::pair<int, int>> runs;
     for (int p : ascending) {
@@ -290,15 +305,9 @@ void GridModel::removeSortedPositions(const std::vector<int> &ascending)
         else
             runs.emplace_back(p, p);
     }
-    if (static_cast<int>(runs.size()) > kMaxAnnouncedRuns) {
-        beginResetModel();
-        forgetRows(rows_.removeAt(ascending));
-        endResetModel();
-        return;
-    }
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         beginRemoveRows(QModelIndex(), run->first, run->second);
-        std::vector<int> positions;
+        MappedVector<int> positions;
         for (int p = run->first; p <= run->second; ++p)
             positions.push_back(p);
         forgetRows(rows_.removeAt(positions));
@@ -306,29 +315,27 @@ void GridModel::removeSortedPositions(const std::vector<int> &ascending)
     }
 }
 
-void GridModel::forgetRows(const std::vector<RowRecord *> &removed)
+void GridModel::forgetRows(const RowList &removed)
 {
+    for (RowRecord *row : removed)
+        arena_.release(row); // still readable until the empty blocks go
+    if (arena_.wantsCompaction()) {
+        // The rows slide together within their blocks; the index is then
+        // built anew from them as they lie in memory, which beats taking
+        // each removed row out of it first.
+        RowList rows = rows_.toVector();
+        arena_.compact(rows);
+        rows_.readdress(rows);
+        index_.assign(rows.size(), [this](auto add) { arena_.forEachRow(add); });
+        return;
+    }
     // Past a point, building the index anew beats taking rows out one by one.
-    const bool rebuild = removed.size() > static_cast<std::size_t>(rows_.size());
-    if (!rebuild)
+    if (removed.size() > static_cast<std::size_t>(rows_.size()))
+        index_.assign(rows_.toVector());
+    else
         for (const RowRecord *row : removed)
             index_.remove(row);
-    for (const RowRecord *row : removed)
-        arena_.release(row);
-    if (arena_.wantsCompaction()) {
-        // The rows move to fresh blocks in display order, which also makes
-        // later passes over the grid read memory front to back.
-        rows_.assign(arena_.compact(rows_.toVector()));
-        rebuildIndex();
-    } else if (rebuild) {
-        rebuildIndex();
-    }
-}
-
-void GridModel::rebuildIndex()
-{
-    index_.clear();
-    rows_.forEach([this](int, const RowRecord *row) { index_.insert(row); });
+    arena_.freeEmptyBlocks();
 }
 
 // ---- view

@@ -63,6 +63,11 @@ public:
     // positions out of range are passed over. Returns how many went.
     int removeRows(const QList<int> &rows);
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    // The same for positions known to be ascending, unique and in range.
+    int removeSortedRows(const MappedVector<int> &ascending);
+
+    // Memory held for the rows' text, free space included.
+    std::size_t rowStorageBytes() const { return arena_.reservedBytes(); }
 
     // Read access for the writers and the de-duplication.
     const RowRecord &record(int row) const { return *rows_.at(row); }
@@ -85,14 +90,13 @@ private:
     };
 
     void sortRows(int column, Qt::SortOrder order);
-    void noteCaptionRanks(const std::vector<RowRecord *> &rows);
-    std::vector<RowRecord *> sortedBy(std::vector<RowRecord *> rows, int column, Qt::SortOrder order) const;
+    void noteCaptionRanks(const RowList &rows);
+    RowList sortedBy(RowList rows, int column, Qt::SortOrder order) const;
     // Removes rows given ascending, unique and valid, with the signals a view
     // needs; few runs are announced one by one, many by a reset.
-    void removeSortedPositions(const std::vector<int> &ascending);
+    void removeSortedPositions(const MappedVector<int> &ascending);
     // Takes removed rows out of the index and frees them.
-    void forgetRows(const std::vector<RowRecord *> &removed);
-    void rebuildIndex();
+    void forgetRows(const RowList &removed);
 
     QList<Column> columns_;
     RowArena arena_;

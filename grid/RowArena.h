@@ -1,8 +1,11 @@
 #pragma once
 
+#include "MappedArray.h"
+
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class RowRecord;
@@ -20,28 +23,38 @@ public:
     RowArena &operator=(const RowArena &) = delete;
 
     RowRecord *make(QByteArrayView stored, int fieldCount);
-    void release(const RowRecord *row);
+    // Gives a row's space up. The row stays readable until the next
+    // freeEmptyBlocks(), compact() or clear(), so that those who held it can
+    // still find it by its text.
+    void release(RowRecord *row);
+    // Returns the blocks that hold no row any more to the system.
+    void freeEmptyBlocks();
     void clear();
 
     std::size_t liveBytes() const { return live_; }
     std::size_t reservedBytes() const { return reserved_; }
     // True when freed space makes up a large share of the blocks.
     bool wantsCompaction() const;
-    // Copies the given rows, in that order, into fresh blocks and frees the
-    // old ones; returns the new addresses in the same order. Every row of
-    // the arena must be in `rows`.
-    std::vector<RowRecord *> compact(const std::vector<RowRecord *> &rows);
+    // Slides the rows together in the blocks they are in, in the order they
+    // were made, and returns the emptied blocks: no new memory is needed.
+    // `rows` must hold every row not released, in any order; on return it
+    // holds their new addresses in the same order.
+    void compact(MappedVector<RowRecord *> &rows);
+
+    // Every row not released, as they lie in memory.
+    void forEachRow(const std::function<void(const RowRecord *)> &fn) const;
 
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 
 private:
     struct Block;
-    Block *newBlock(std::size_t minimumPayload);
-    void freeBlock(Block *block);
+    Block *newBlock(std::size_t minimumPayload, bool single);
+    void unmapBlock(Block *block);
     static Block *blockOf(const RowRecord *row);
 
-    std::vector<Block *> blocks_;
+    std::vector<Block *> blocks_; // in the order they were made
     Block *current_ = nullptr;
     std::size_t live_ = 0;
     std::size_t reserved_ = 0;
+    std::size_t emptyBytes_ = 0; // reserved by blocks waiting for freeEmptyBlocks()
 };

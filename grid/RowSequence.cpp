@@ -1,5 +1,6 @@
 #include "RowSequence.h"
 
+#include "Prefetch.h"
 #include "RowRecord.h"
 
 #include <QStringDecoder>
@@ -108,6 +109,14 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
     int hi = static_cast<int>(chunks_.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
+        // The chunks the next two steps may look at, fetched meanwhile: in
+        // a large grid they lie far apart.
+        const int left = (lo + mid) / 2;
+        const int right = (mid + 1 + hi) / 2;
+        prefetchLine(&chunks_[left]);
+        prefetchLine(&chunks_[right < hi ? right : mid]);
+        prefetchLine(&chunks_[(lo + left) / 2]);
+        prefetchLine(&chunks_[(left + 1 + mid) / 2]);
         if (chunkAfter(chunks_[mid]))
             hi = mid;
         else
@@ -116,6 +125,9 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
     if (lo == static_cast<int>(chunks_.size()))
         return size_;
     const auto &rows = chunks_[lo].rows;
+    // The chunk's row addresses all at once, rather than one wait per step.
+    for (std::size_t offset = 0; offset < rows.size() * sizeof(RowRecord *); offset += 64)
+        prefetchLine(reinterpret_cast<const char *>(rows.data()) + offset);
     int a = 0;
     int b = static_cast<int>(rows.size()) - 1; // known to lie after
     while (a < b) {
@@ -181,9 +193,9 @@ void RowSequence::insert(int index, RowRecord *row)
     rebuildCounts();
 }
 
-std::vector<RowRecord *> RowSequence::removeAt(const std::vector<int> &ascending)
+RowList RowSequence::removeAt(const MappedVector<int> &ascending)
 {
-    std::vector<RowRecord *> removed;
+    RowList removed;
     removed.reserve(ascending.size());
     auto next = ascending.begin();
     int start = 0;
@@ -216,16 +228,16 @@ std::vector<RowRecord *> RowSequence::removeAt(const std::vector<int> &ascending
     return removed;
 }
 
-std::vector<RowRecord *> RowSequence::toVector() const
+RowList RowSequence::toVector() const
 {
-    std::vector<RowRecord *> rows;
+    RowList rows;
     rows.reserve(size_);
     for (const Chunk &chunk : chunks_)
         rows.insert(rows.end(), chunk.rows.begin(), chunk.rows.end());
     return rows;
 }
 
-void RowSequence::assign(const std::vector<RowRecord *> &rows)
+void RowSequence::assign(const RowList &rows)
 {
     chunks_.clear();
     constexpr std::size_t fill = kChunkMax / 2;
@@ -239,6 +251,14 @@ void RowSequence::assign(const std::vector<RowRecord *> &rows)
     }
     size_ = static_cast<int>(rows.size());
     rebuildCounts();
+}
+
+void RowSequence::readdress(const RowList &rows)
+{
+    auto next = rows.begin();
+    for (Chunk &chunk : chunks_)
+        for (RowRecord *&row : chunk.rows)
+            row = *next++;
 }
 
 void RowSequence::clear()

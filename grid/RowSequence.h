@@ -9,7 +9,12 @@
 
 #include <vector>
 
+#include "MappedArray.h"
+
 class RowRecord;
+
+// Rows in some order, as whole-grid passes hand them around.
+using RowList = MappedVector<RowRecord *>;
 
 // The grid's rows in display order, kept in chunks of a few hundred so that
 // inserting or removing one row moves a few kilobytes, not the whole grid.
@@ -23,7 +28,7 @@ public:
     void insert(int index, RowRecord *row);
     // Removes the rows at the given positions (ascending, unique) and
     // returns them.
-    std::vector<RowRecord *> removeAt(const std::vector<int> &ascending);
+    RowList removeAt(const MappedVector<int> &ascending);
 
     // For a sequence in caption order: the first position whose caption
     // sorts after `caption` (so a new row goes after its equals). Each
@@ -32,8 +37,10 @@ public:
     // comparisons are of bytes.
     int upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const;
 
-    std::vector<RowRecord *> toVector() const;
-    void assign(const std::vector<RowRecord *> &rows);
+    RowList toVector() const;
+    void assign(const RowList &rows);
+    // The same rows in the same order, now at the addresses given.
+    void readdress(const RowList &rows);
     void clear();
 
     template <typename Fn>

@@ -32,6 +32,10 @@ private slots:
     void failedWriteLeavesTheTargetAsItWas();
     void missingFolderRaises();
     void cancelledSaveLeavesNoFile();
+    void formulaProtection_data();
+    void formulaProtection();
+    void formulaProtectionCanBeSwitchedOff();
+    void everyCharacterIsKept();
 
 private:
     QString folder(const QString &name) { return freshFolder(QStringLiteral("csv/") + name); }
@@ -201,6 +205,99 @@ void TestExportCsv::cancelledSaveLeavesNoFile()
     QVERIFY_THROWS_EXCEPTION(ExportCancelled, MySaveToCSV(grid, dir + QStringLiteral("/out.csv"), QLatin1Char(','), stop));
     QCOMPARE(asked, 2);
     QVERIFY(entries(dir).isEmpty());
+}
+
+void TestExportCsv::formulaProtection_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written"); // the field as written, quotes included
+
+    QTest::newRow("a formula") << "=1+1" << QByteArray("\"'=1+1\"");
+    QTest::newRow("a link formula")
+        << "=HYPERLINK(\"http://x.example\",\"y\")" << QByteArray("\"'=HYPERLINK(\"\"http://x.example\"\",\"\"y\"\")\"");
+    QTest::newRow("an equals sign alone") << "=" << QByteArray("\"'=\"");
+    QTest::newRow("an at sign") << "@SUM(A1:A2)" << QByteArray("\"'@SUM(A1:A2)\"");
+    QTest::newRow("plus and a command") << "+cmd|' /C calc'!A0" << QByteArray("\"'+cmd|' /C calc'!A0\"");
+    QTest::newRow("minus and a function") << "-SUM(1)" << QByteArray("\"'-SUM(1)\"");
+    QTest::newRow("minus and a bracket") << "-(2)" << QByteArray("\"'-(2)\"");
+    QTest::newRow("minus and a bar") << "-2|3" << QByteArray("\"'-2|3\"");
+    QTest::newRow("minus and a Greek word") << QStringLiteral("-Αθήνα") << QByteArray("\"'-\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1\"");
+    QTest::newRow("a number with a unit") << "-12.5 kg" << QByteArray("\"'-12.5 kg\"");
+    QTest::newRow("a telephone number with brackets, which a spreadsheet would compute")
+        << "+1 (555) 123-4567" << QByteArray("\"'+1 (555) 123-4567\"");
+    QTest::newRow("a telephone number") << "+46 40 555 01 12" << QByteArray("\"+46 40 555 01 12\"");
+    QTest::newRow("a long telephone number")
+        << "+46 40 555 01 12 34 56 78 90 12" << QByteArray("\"+46 40 555 01 12 34 56 78 90 12\"");
+    QTest::newRow("a long number with an exponent")
+        << "-1234567890123456789.5e12" << QByteArray("\"-1234567890123456789.5e12\"");
+    QTest::newRow("a letter after many digits")
+        << "+12345678901234567890x" << QByteArray("\"'+12345678901234567890x\"");
+    QTest::newRow("a bracket after many digits")
+        << "+12345678901234567890 (9)" << QByteArray("\"'+12345678901234567890 (9)\"");
+    QTest::newRow("an exponent without digits") << "-1e" << QByteArray("\"'-1e\"");
+    QTest::newRow("a letter before the digits") << "-e5" << QByteArray("\"'-e5\"");
+    QTest::newRow("a negative number") << "-12.5" << QByteArray("\"-12.5\"");
+    QTest::newRow("a positive number") << "+3" << QByteArray("\"+3\"");
+    QTest::newRow("a number with an exponent") << "-1e5" << QByteArray("\"-1e5\"");
+    QTest::newRow("a number with thousands") << "-1,234.50" << QByteArray("\"-1,234.50\"");
+    QTest::newRow("a sum of numbers has no letter") << "-2+3" << QByteArray("\"-2+3\"");
+    QTest::newRow("a minus sign alone") << "-" << QByteArray("\"-\"");
+    QTest::newRow("a dash and a currency sign") << QStringLiteral("-€5") << QByteArray("\"-\xE2\x82\xAC" "5\"");
+    QTest::newRow("an equals sign inside") << "a=b" << QByteArray("\"a=b\"");
+    QTest::newRow("a space before the equals sign") << " =1" << QByteArray("\" =1\"");
+    QTest::newRow("an empty value") << "" << QByteArray("\"\"");
+}
+
+void TestExportCsv::formulaProtection()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+    // The value in the first and in a later field, and as a caption.
+    GridModel grid(locale());
+    fill(grid, {"A", value}, {});
+    grid.addRow({value, QStringLiteral("x"), value});
+    const QString path = folder(QStringLiteral("formulas")) + QStringLiteral("/out.csv");
+    const SaveReport report = MySaveToCSV(grid, path, QLatin1Char(';'));
+    QCOMPARE(readAll(path), kBom + "\"A\";" + written + "\r\n" + written + ";\"x\";" + written + "\r\n");
+    QCOMPARE(report.cellsChanged, written.startsWith("\"'") ? 3 : 0);
+}
+
+void TestExportCsv::formulaProtectionCanBeSwitchedOff()
+{
+    GridModel grid(locale());
+    fill(grid, {"=A"}, {"=1+1", "@x¤-SUM(1)"});
+    const QString path = folder(QStringLiteral("unprotected")) + QStringLiteral("/out.csv");
+    const SaveReport report = MySaveToCSV(grid, path, QLatin1Char(','), {}, FormulaProtection::Off);
+    QCOMPARE(readAll(path), kBom + "\"=A\"\r\n\"@x\",\"-SUM(1)\"\r\n\"=1+1\"\r\n");
+    QCOMPARE(report.cellsChanged, 0);
+    // On by default.
+    QCOMPARE(MySaveToCSV(grid, path, QLatin1Char(',')).cellsChanged, 4);
+    QCOMPARE(readAll(path), kBom + "\"'=A\"\r\n\"'@x\",\"'-SUM(1)\"\r\n\"'=1+1\"\r\n");
+}
+
+void TestExportCsv::everyCharacterIsKept()
+{
+    // NUL and the other control characters, non-characters, characters
+    // beyond the basic plane and text that a workbook would escape.
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        if (c != u'\r' && c != u'\n')
+            controls += QChar(c);
+    const QStringList values{controls, QStringLiteral("_x0041_") + QChar(0) + QChar(1),
+                             QString(QChar(0xFFFE)) + QChar(0xFFFF) + QStringLiteral("\U0001F600"),
+                             QStringLiteral("nul") + QChar(0) + QStringLiteral(" in the middle")};
+    GridModel grid(locale());
+    fill(grid, {"A", "B", "C", "D"}, {});
+    grid.addRow(QStringList{QStringLiteral("row")} + values);
+    const QString path = folder(QStringLiteral("characters")) + QStringLiteral("/out.csv");
+    MySaveToCSV(grid, path, QLatin1Char(','));
+    QByteArray expected = kBom + "\"A\",\"B\",\"C\",\"D\"\r\n\"row\"";
+    for (const QString &value : values)
+        expected += ",\"" + value.toUtf8() + "\"";
+    QCOMPARE(readAll(path), expected + "\r\n");
+    QVERIFY(readAll(path).contains(QByteArray("nul\0 in", 7)));
+    const QList<QStringList> rows = textRows(runPython(kReadCsv, {path, QStringLiteral(",")}));
+    QCOMPARE(rows.value(1), QStringList{QStringLiteral("row")} + values);
 }
 
 QTEST_GUILESS_MAIN(TestExportCsv)

@@ -27,6 +27,9 @@ class TestExportWorkbook : public QObject {
     Q_OBJECT
 private slots:
     void openpyxlReadsTextCells();
+    void textsComeBackAsWritten_data();
+    void textsComeBackAsWritten();
+    void cellsWithNulAreCounted();
     void markupRemoval_data();
     void markupRemoval();
     void rowsBeyondTheWorksheetRaise();
@@ -68,7 +71,8 @@ void TestExportWorkbook::openpyxlReadsTextCells()
         {"Cut", "abc", "1 < 2"},
         {"Dot", "12.50", ""},
         // Texts that look like the workbook's own escapes, control characters.
-        {"Esc", "a_x0041_b", QStringLiteral("bell\u0007, nul") + QChar(0) + QStringLiteral(", tab\t end")},
+        // U+0000 cannot be held by a workbook: it comes back as the symbol for NUL.
+        {"Esc", "a_x0041_b", QStringLiteral("bell\u0007, nul\u2400, tab\t end")},
         {"Zoë", "", ""},
         {QStringLiteral("Ελλάδα"), QStringLiteral("北京"), QStringLiteral(" lead and trail \u00A0")},
     };
@@ -77,6 +81,97 @@ void TestExportWorkbook::openpyxlReadsTextCells()
     for (int row = 0; row < types.size(); ++row)
         for (int column = 0; column < types[row].size(); ++column)
             QCOMPARE(types[row][column], expected[row][column].isEmpty() ? QStringLiteral("n") : QStringLiteral("s"));
+}
+
+void TestExportWorkbook::textsComeBackAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readBack"); // as a spreadsheet reads the cell
+    QTest::addColumn<int>("changed");      // cells the save reports as changed
+
+    const QChar one(0x0001);
+    const QChar nul(0x0000);
+    const QString symbolForNul(QChar(0x2400));
+    const auto same = [](const char *name, const QString &text) { QTest::newRow(name) << text << text << 0; };
+    same("an escape-like text followed by a control character", "_x0041" + QString(one));
+    same("an escape-like text followed by a carriage return", QStringLiteral("_x0041\r"));
+    same("an escape-like text followed by CR LF", QStringLiteral("_x0041\r\nnext"));
+    same("an escape-like text followed by a line feed", QStringLiteral("_x0041\nnext"));
+    same("an escape-like text followed by a non-character", QStringLiteral("_x0041") + QChar(0xFFFE));
+    same("an escape-like text with its closing underscore", QStringLiteral("_x0041_"));
+    same("two escape-like texts side by side", QStringLiteral("_x0041__x0042_"));
+    same("an escape-like text at the start", QStringLiteral("_x0041_ start"));
+    same("an escape-like text at the end", QStringLiteral("end _x0041_"));
+    same("an escape-like text in lower-case hex", QStringLiteral("a_x00e9_b"));
+    same("the spelling of the underscore itself", QStringLiteral("_x005F_"));
+    same("an underscore before an escape-like text", QStringLiteral("__x0041_"));
+    same("too short to be an escape", QStringLiteral("_x004_"));
+    same("not hex digits", QStringLiteral("_x00G1_"));
+    same("a control character followed by the tail of an escape", QString(one) + QStringLiteral("x0041_"));
+    QString controls;
+    for (char16_t c = 1; c < 0x20; ++c)
+        controls += QChar(c);
+    same("every control character but NUL", controls);
+    same("the two non-characters", QString(QChar(0xFFFE)) + QChar(0xFFFF));
+    same("characters beyond the basic plane", QStringLiteral("\U0001F600 \U0001D11E"));
+    same("what XML itself reserves, outside markup", QStringLiteral("Tom & \"Jerry\" 'x' > y, 1 < 2"));
+    same("a text at the cell limit ending like an escape before a control character",
+         QString(32767 - 7, QLatin1Char('x')) + QStringLiteral("_x0041") + one);
+    same("a text at the cell limit of control characters only", QString(32767, one));
+
+    QTest::newRow("U+0000 becomes the symbol for NUL") << "a" + QString(nul) + "b" << "a" + symbolForNul + "b" << 1;
+    QTest::newRow("U+0000 after an escape-like text")
+        << QStringLiteral("_x0041") + nul << QStringLiteral("_x0041") + symbolForNul << 1;
+    QTest::newRow("several U+0000 in one cell count as one cell")
+        << QString(nul) + nul << symbolForNul + symbolForNul << 1;
+    QTest::newRow("a text at the cell limit of U+0000 only") << QString(32767, nul) << QString(32767, QChar(0x2400)) << 1;
+    // The grid holds text as UTF-8: a lone surrogate is already U+FFFD there.
+    QTest::newRow("a lone surrogate as the grid holds it")
+        << "a" + QString(QChar(0xD800)) + "b" << QStringLiteral("a\uFFFDb") << 0;
+}
+
+void TestExportWorkbook::textsComeBackAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, readBack);
+    QFETCH(int, changed);
+    GridModel grid(locale());
+    fill(grid, {"Name", "Text"}, {});
+    grid.addRow({QStringLiteral("row"), text});
+    const QString path = folder(QStringLiteral("texts")) + QStringLiteral("/texts.xlsx");
+    const SaveReport report = WorkbookWriter().SaveToXLS(grid, path);
+    QCOMPARE(report.cellsChanged, changed);
+
+    const QVariantList book = runPython(kReadWorkbook, {path}).toList();
+    const QVariantList rows = book.value(1).toList();
+    QCOMPARE(rows.size(), 2);
+    const QString value = rows.value(1).toList().value(1).toList().value(0).toString();
+    QCOMPARE(value.size(), readBack.size());
+    QCOMPARE(value, readBack);
+}
+
+void TestExportWorkbook::cellsWithNulAreCounted()
+{
+    const QChar nul(0x0000);
+    GridModel grid(locale());
+    fill(grid, {"Na" + QString(nul) + "me", "Text"}, {});
+    grid.addRow({"a" + QString(nul), QStringLiteral("b")});
+    grid.addRow({QStringLiteral("c"), "d" + QString(nul) + QString(nul)});
+    grid.addRow({QStringLiteral("e"), QStringLiteral("f")});
+    const QString path = folder(QStringLiteral("counted")) + QStringLiteral("/counted.xlsx");
+    QCOMPARE(WorkbookWriter().SaveToXLS(grid, path).cellsChanged, 3);
+    const QString nulSymbol(QChar(0x2400));
+    QList<QStringList> values;
+    for (const QVariant &row : runPython(kReadWorkbook, {path}).toList().value(1).toList()) {
+        QStringList v;
+        for (const QVariant &cell : row.toList())
+            v << cell.toList().value(0).toString();
+        values << v;
+    }
+    QCOMPARE(values, (QList<QStringList>{{"Na" + nulSymbol + "me", "Text"},
+                                         {"a" + nulSymbol, "b"},
+                                         {"c", "d" + nulSymbol + nulSymbol},
+                                         {"e", "f"}}));
 }
 
 void TestExportWorkbook::markupRemoval_data()

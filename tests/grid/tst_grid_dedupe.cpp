@@ -121,7 +121,8 @@ void TestGridDedupe::isAlreadyInNamesTheTopmostMatch()
     QCOMPARE(idx, -7);
     QVERIFY(index.IsAlreadyIn(4, idx));
     QCOMPARE(idx, 4);
-    QCOMPARE(index.rowsWithMatchAbove(), std::vector<int>{2});
+    const MappedVector<int> &above = index.rowsWithMatchAbove();
+    QCOMPARE(std::vector<int>(above.begin(), above.end()), std::vector<int>{2});
 
     idx = -7;
     QVERIFY(IsAlreadyIn(grid, 2, GetDupes(3, QStringLiteral("0|1")), idx));
