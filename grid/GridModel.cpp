@@ -142,6 +142,12 @@ int GridModel::addRow(const QStringList &items)
     return position;
 }
 
+void GridModel::setRowTag(int row, std::uint32_t tag)
+{
+    if (row >= 0 && row < rows_.size())
+        rows_.at(row)->setTag(tag);
+}
+
 // ---- sorting
 
 void GridModel::sort(int column, Qt::SortOrder order) { sortByColumn(column, order); }

@@ -64,6 +64,10 @@ public:
     int removeRows(const QList<int> &rows);
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // Sets the tag of the row at `row` (see RowRecord::tag); out of range is
+    // passed over. The view is not told: a tag is not shown.
+    void setRowTag(int row, std::uint32_t tag);
+
     // Read access for the writers and the de-duplication.
     const RowRecord &record(int row) const { return *rows_.at(row); }
     const RowSequence &rowSequence() const { return rows_; }

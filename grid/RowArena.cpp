@@ -126,6 +126,7 @@ std::vector<RowRecord *> RowArena::compact(const std::vector<RowRecord *> &rows)
         for (const RowRecord *row : rows) {
             moved.push_back(make(row->stored(), row->fieldCount()));
             moved.back()->setCaptionRank(row->captionRank());
+            moved.back()->setTag(row->tag());
         }
     } catch (...) {
         // Out of memory half-way: keep the rows where they were.

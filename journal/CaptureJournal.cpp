@@ -1,0 +1,524 @@
+#include "CaptureJournal.h"
+
+#include "JournalError.h"
+#include "JournalSteps.h"
+#include "RowPack.h"
+#include "SqliteDatabase.h"
+
+#include "grid/GridModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+const char *const kSchema = R"(
+CREATE TABLE log(
+  seq INTEGER PRIMARY KEY,
+  kind INTEGER NOT NULL,
+  at INTEGER NOT NULL,
+  first_id INTEGER NOT NULL DEFAULT 0,
+  count INTEGER NOT NULL DEFAULT 0,
+  number INTEGER NOT NULL DEFAULT 0,
+  extra INTEGER NOT NULL DEFAULT 0,
+  address TEXT,
+  next TEXT,
+  data BLOB);
+CREATE TABLE grid(
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  rows INTEGER NOT NULL DEFAULT 0,
+  pages INTEGER NOT NULL DEFAULT 0,
+  changed_at INTEGER NOT NULL DEFAULT 0,
+  dirty INTEGER NOT NULL DEFAULT 0,
+  saved_file TEXT,
+  saved_at INTEGER,
+  next_id INTEGER NOT NULL DEFAULT 1,
+  base_seq INTEGER NOT NULL DEFAULT 0,
+  chain BLOB,
+  columns BLOB,
+  template_path TEXT,
+  template_name TEXT);
+CREATE TABLE blobs(name TEXT PRIMARY KEY, data BLOB NOT NULL);
+INSERT INTO grid(id) VALUES (1);
+INSERT INTO blobs(name, data) VALUES ('order', x''), ('dead', x'');
+)";
+}
+
+QString CaptureJournal::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Vintra/journal.sqlite");
+}
+
+CaptureJournal::CaptureJournal(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw JournalError(QStringLiteral("The capture journal %1 cannot be kept: its folder %2 cannot be made.")
+                               .arg(path, info.absolutePath()),
+                           JournalError::Cause::NotWritable);
+    try {
+        db_ = std::make_unique<SqliteDatabase>(path);
+        openSchema();
+    } catch (const JournalError &error) {
+        if (!error.damaged())
+            throw;
+        db_.reset();
+        const QString aside = setAside(path);
+        notice_ = QStringLiteral("%1 It was moved to %2 and a new journal started.").arg(error.message(), aside);
+        db_ = std::make_unique<SqliteDatabase>(path);
+        openSchema();
+    }
+    prepare();
+}
+
+CaptureJournal::~CaptureJournal() = default;
+
+QString CaptureJournal::path() const { return db_->path(); }
+
+QString CaptureJournal::setAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, aside))
+        throw JournalError(QStringLiteral("The capture journal %1 cannot be used and cannot be moved aside.").arg(path),
+                           JournalError::Cause::NotWritable);
+    // The write-ahead log goes with it; the shared-memory index is rebuilt.
+    QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return aside;
+}
+
+void CaptureJournal::openSchema()
+{
+    // Each commit is appended to the write-ahead log before the call
+    // returns, so a killed process (kill -9, a crash) loses nothing that was
+    // committed. NORMAL skips the flush to the disk at each commit: after a
+    // power cut the last steps may be missing, but the file stays sound.
+    db_->exec("PRAGMA journal_mode=WAL");
+    db_->exec("PRAGMA synchronous=NORMAL");
+    db_->exec("PRAGMA journal_size_limit=67108864");
+    int layout = 0;
+    int tables = 0;
+    {
+        SqliteStatement version(*db_, "PRAGMA user_version");
+        if (version.step())
+            layout = static_cast<int>(version.integer(0));
+        version.reset();
+        SqliteStatement count(*db_, "SELECT COUNT(*) FROM sqlite_master");
+        if (count.step())
+            tables = static_cast<int>(count.integer(0));
+        count.reset();
+    }
+    if (layout == 0 && tables == 0) {
+        SqliteDatabase::Transaction transaction(*db_);
+        db_->exec(kSchema);
+        db_->exec(("PRAGMA user_version=" + std::to_string(kJournalLayout)).c_str());
+        transaction.commit();
+        return;
+    }
+    if (layout > kJournalLayout)
+        throw JournalError(QStringLiteral("The capture journal %1 was written by a newer Vintra (layout %2); "
+                                          "it is left as it is.")
+                               .arg(db_->path())
+                               .arg(layout),
+                           JournalError::Cause::NewerFormat);
+    if (layout < kJournalLayout)
+        throw JournalError(QStringLiteral("The capture journal %1 is of an older layout (%2).").arg(db_->path()).arg(layout),
+                           JournalError::Cause::Damaged);
+    SqliteStatement check(*db_, "SELECT next_id FROM grid WHERE id = 1");
+    const bool found = check.step();
+    check.reset();
+    if (!found)
+        throw JournalError(QStringLiteral("The capture journal %1 is damaged: its grid record is missing.").arg(db_->path()),
+                           JournalError::Cause::Damaged);
+}
+
+void CaptureJournal::prepare()
+{
+    insertStep_ = std::make_unique<SqliteStatement>(
+        *db_, "INSERT INTO log(kind, at, first_id, count, number, extra, address, next, data, seq) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    updateCounts_ = std::make_unique<SqliteStatement>(
+        *db_, "UPDATE grid SET rows = ?1, pages = pages + ?2, next_id = ?3, "
+              "changed_at = CASE WHEN ?4 THEN ?5 ELSE changed_at END, "
+              "dirty = CASE WHEN ?4 THEN 1 ELSE dirty END WHERE id = 1");
+    // Steps are numbered on from the highest number ever given, even when
+    // the last steps were taken out again: the base names a step number.
+    SqliteStatement last(*db_, "SELECT MAX(COALESCE((SELECT MAX(seq) FROM log), 0), base_seq) FROM grid WHERE id = 1");
+    last.step();
+    nextSeq_ = last.integer(0) + 1;
+}
+
+// ---- what the journal holds
+
+std::optional<UnsavedGrid> CaptureJournal::unsavedGrid() const
+{
+    SqliteStatement read(*db_, "SELECT rows, changed_at, template_path, template_name, pages, dirty FROM grid WHERE id = 1");
+    if (!read.step() || read.integer(5) == 0 || read.integer(0) == 0)
+        return std::nullopt;
+    UnsavedGrid grid;
+    grid.rowCount = static_cast<int>(read.integer(0));
+    grid.lastChange = QDateTime::fromMSecsSinceEpoch(read.integer(1));
+    grid.templatePath = read.text(2);
+    grid.templateName = read.text(3);
+    grid.pageCount = static_cast<int>(read.integer(4));
+    return grid;
+}
+
+std::optional<ResumeInfo> CaptureJournal::resumeInfo() const
+{
+    // The run that started afresh last, and the runs that resumed it.
+    SqliteStatement start(*db_, "SELECT seq FROM log WHERE kind = ?1 AND number = 0 ORDER BY seq DESC LIMIT 1");
+    start.bind(1, JournalStep::RunStart);
+    if (!start.step())
+        return std::nullopt;
+    const std::int64_t first = start.integer(0);
+    start.reset();
+
+    ResumeInfo info;
+    SqliteStatement latest(*db_, "SELECT seq, address, next FROM log WHERE kind = ?1 ORDER BY seq DESC LIMIT 1");
+    latest.bind(1, JournalStep::RunStart);
+    latest.step();
+    const std::int64_t lastStart = latest.integer(0);
+    info.templatePath = latest.text(1);
+    info.templateName = latest.text(2);
+    latest.reset();
+
+    SqliteStatement page(*db_, "SELECT number, address, next FROM log WHERE kind = ?1 AND seq > ?2 AND number >= 0 "
+                               "ORDER BY seq DESC LIMIT 1");
+    page.bind(1, JournalStep::Page).bind(2, first);
+    if (page.step()) {
+        info.lastPageNumber = static_cast<int>(page.integer(0));
+        info.lastPageAddress = page.text(1);
+        info.nextAddress = page.text(2);
+    }
+    page.reset();
+    SqliteStatement count(*db_, "SELECT COUNT(*) FROM log WHERE kind = ?1 AND seq > ?2 AND number >= 0");
+    count.bind(1, JournalStep::Page).bind(2, first);
+    count.step();
+    info.pageCount = static_cast<int>(count.integer(0));
+    count.reset();
+    SqliteStatement end(*db_, "SELECT number FROM log WHERE kind = ?1 AND seq > ?2 ORDER BY seq DESC LIMIT 1");
+    end.bind(1, JournalStep::RunEnd).bind(2, lastStart);
+    if (end.step())
+        info.outcome = static_cast<RunOutcome>(end.integer(0));
+    end.reset();
+    return info;
+}
+
+QString CaptureJournal::templatePath() const
+{
+    SqliteStatement read(*db_, "SELECT template_path FROM grid WHERE id = 1");
+    return read.step() ? read.text(0) : QString();
+}
+
+QString CaptureJournal::templateName() const
+{
+    SqliteStatement read(*db_, "SELECT template_name FROM grid WHERE id = 1");
+    return read.step() ? read.text(0) : QString();
+}
+
+std::optional<UndoStep> CaptureJournal::undoStep() const
+{
+    if (undoable_.empty())
+        return std::nullopt;
+    const Undoable &last = undoable_.back();
+    return UndoStep{last.kind, last.rows, QDateTime::fromMSecsSinceEpoch(last.at)};
+}
+
+// ---- writing steps
+
+void CaptureJournal::requireFollowing() const
+{
+    if (!grid_)
+        throw JournalError(QStringLiteral("The capture journal %1 follows no grid yet.").arg(db_->path()));
+}
+
+std::uint32_t CaptureJournal::tagOf(int row) const
+{
+    const std::uint32_t tag = grid_->record(row).tag();
+    if (tag == 0 || tag >= nextId_)
+        throw JournalError(QStringLiteral("The capture journal %1 has lost track of the grid: row %2 was added "
+                                          "without it.")
+                               .arg(db_->path())
+                               .arg(row + 1));
+    return tag;
+}
+
+void CaptureJournal::insertStep(int kind, qint64 now, std::int64_t firstId, std::int64_t count, std::int64_t number,
+                                std::int64_t extra, const QString &address, const QString &next, QByteArrayView data)
+{
+    SqliteStatement &s = *insertStep_;
+    s.bind(1, kind).bind(2, now).bind(3, firstId).bind(4, count).bind(5, number).bind(6, extra);
+    if (address.isNull())
+        s.bindNull(7);
+    else
+        s.bind(7, address);
+    if (next.isNull())
+        s.bindNull(8);
+    else
+        s.bind(8, next);
+    if (data.data() == nullptr)
+        s.bindNull(9);
+    else
+        s.bindBlob(9, data);
+    s.bind(10, nextSeq_);
+    s.run();
+    ++nextSeq_;
+}
+
+void CaptureJournal::writeCounts(qint64 now, bool changed, int pagesAdded)
+{
+    SqliteStatement &s = *updateCounts_;
+    s.bind(1, rowCount_).bind(2, pagesAdded).bind(3, nextId_).bind(4, changed ? 1 : 0).bind(5, now);
+    s.run();
+}
+
+void CaptureJournal::flushPending(qint64 now)
+{
+    // Rows added outside a page (or a page not yet committed when another
+    // step comes) are kept as a page without a number.
+    if (pendingRows_ == 0)
+        return;
+    insertStep(JournalStep::Page, now, pendingFirst_, pendingRows_, -1, 0, QString(), QString(), pending_);
+    pending_.clear();
+    pendingRows_ = 0;
+    writeCounts(now, true, 0);
+}
+
+void CaptureJournal::beginRun(const QString &templatePath, const QString &templateName, bool resumes)
+{
+    const qint64 now = nowMs();
+    SqliteDatabase::Transaction transaction(*db_);
+    if (!resumes) {
+        // The runs before it are of no further use; pages keep their rows.
+        SqliteStatement prune(*db_, "DELETE FROM log WHERE kind IN (?1, ?2) OR (kind = ?3 AND data IS NULL)");
+        prune.bind(1, JournalStep::RunStart).bind(2, JournalStep::RunEnd).bind(3, JournalStep::Page);
+        prune.run();
+        SqliteStatement unnumber(*db_, "UPDATE log SET number = -1 WHERE kind = ?1");
+        unnumber.bind(1, JournalStep::Page);
+        unnumber.run();
+    }
+    insertStep(JournalStep::RunStart, now, 0, 0, resumes ? 1 : 0, 0, templatePath, templateName, {});
+    transaction.commit();
+}
+
+int CaptureJournal::addRow(const QStringList &items)
+{
+    requireFollowing();
+    // A row added to a grid in a column order puts it back in caption order
+    // first: the order changes beyond the new row.
+    if (!grid_->isSortedByCaption())
+        reorderedSinceBase_ = true;
+    const int position = grid_->addRow(items);
+    chain_.clear();
+    const std::uint32_t id = nextId_++;
+    grid_->setRowTag(position, id);
+    if (pendingRows_ == 0)
+        pendingFirst_ = id;
+    RowPack::append(pending_, id, grid_->record(position));
+    ++pendingRows_;
+    ++rowCount_;
+    return position;
+}
+
+void CaptureJournal::commitPage(int pageNumber, const QString &address, const QString &nextAddress)
+{
+    requireFollowing();
+    const qint64 now = nowMs();
+    const bool added = pendingRows_ > 0;
+    SqliteDatabase::Transaction transaction(*db_);
+    insertStep(JournalStep::Page, now, added ? pendingFirst_ : nextId_, pendingRows_, qMax(0, pageNumber), 0,
+               address.isNull() ? QStringLiteral("") : address, nextAddress.isNull() ? QStringLiteral("") : nextAddress,
+               added ? QByteArrayView(pending_) : QByteArrayView());
+    writeCounts(now, added, 1);
+    transaction.commit();
+    pending_.clear();
+    pendingRows_ = 0;
+    if (reorderedSinceBase_)
+        rebaseIfWorthIt();
+}
+
+void CaptureJournal::endRun(RunOutcome outcome)
+{
+    const qint64 now = nowMs();
+    SqliteDatabase::Transaction transaction(*db_);
+    flushPending(now);
+    insertStep(JournalStep::RunEnd, now, 0, 0, static_cast<int>(outcome), 0, QString(), QString(), {});
+    transaction.commit();
+}
+
+// ---- grid commands
+
+int CaptureJournal::deleteRows(const QList<int> &positions)
+{
+    requireFollowing();
+    std::vector<int> valid;
+    for (int p : positions)
+        if (p >= 0 && p < grid_->rowCount())
+            valid.push_back(p);
+    std::sort(valid.begin(), valid.end());
+    valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
+    recordRemoval(UndoKind::Delete, valid);
+    return static_cast<int>(valid.size());
+}
+
+int CaptureJournal::deduplicate(const TDupeArray &flags)
+{
+    requireFollowing();
+    const DupeIndex index(*grid_, flags);
+    const std::vector<int> doomed = index.rowsWithMatchAbove();
+    recordRemoval(UndoKind::Deduplicate, doomed);
+    return static_cast<int>(doomed.size());
+}
+
+void CaptureJournal::recordRemoval(UndoKind kind, const std::vector<int> &positions)
+{
+    if (positions.empty())
+        return;
+    // The grid changes first, whatever becomes of the journal: a journal
+    // that cannot keep up never stops a command.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(positions.size());
+    std::optional<JournalError> lost;
+    for (int p : positions) {
+        try {
+            ids.push_back(tagOf(p));
+        } catch (const JournalError &error) {
+            lost = error;
+        }
+    }
+    grid_->removeRows(QList<int>(positions.begin(), positions.end()));
+    rowCount_ = grid_->rowCount();
+    if (lost)
+        throw *lost;
+    std::sort(ids.begin(), ids.end());
+    const QByteArray packed = RowPack::pack(ids);
+    const qint64 now = nowMs();
+    SqliteDatabase::Transaction transaction(*db_);
+    flushPending(now);
+    insertStep(static_cast<int>(kind), now, 0, static_cast<std::int64_t>(ids.size()), 0, 0, QString(), QString(), packed);
+    undoable_.push_back(Undoable{lastSeq(), kind, static_cast<int>(ids.size()), now});
+    writeCounts(now, true, 0);
+    limitUndo();
+    transaction.commit();
+    reclaimIfWorthIt();
+}
+
+void CaptureJournal::clearGrid()
+{
+    requireFollowing();
+    const int rows = grid_->rowCount();
+    grid_->clear();
+    chain_.clear();
+    if (rows == 0)
+        return;
+    rowCount_ = 0;
+    const qint64 now = nowMs();
+    SqliteDatabase::Transaction transaction(*db_);
+    flushPending(now);
+    insertStep(JournalStep::Clear, now, nextId_, rows, 0, 0, QString(), QString(), {});
+    undoable_.push_back(Undoable{lastSeq(), UndoKind::Clear, rows, now});
+    writeCounts(now, true, 0);
+    limitUndo();
+    transaction.commit();
+    reclaimIfWorthIt();
+}
+
+void CaptureJournal::recordSort(int column, Qt::SortOrder order)
+{
+    requireFollowing();
+    if (column < 0 || column >= grid_->columnCount())
+        return; // the grid did nothing
+    // Caption order asked of a grid in caption order changes nothing.
+    if (column == 0 && order == Qt::AscendingOrder && chain_.empty() && grid_->isSortedByCaption())
+        return;
+    if (grid_->isSortedByCaption()) {
+        chain_.clear();
+    } else {
+        // Only the last sort by a column counts: it decides before the
+        // earlier one could.
+        std::erase_if(chain_, [column](const SortStep &s) { return s.first == column; });
+        chain_.emplace_back(column, static_cast<int>(order));
+    }
+    const qint64 now = nowMs();
+    SqliteDatabase::Transaction transaction(*db_);
+    flushPending(now);
+    insertStep(JournalStep::Sort, now, 0, 0, column, static_cast<int>(order), QString(), QString(), {});
+    writeCounts(now, rowCount_ > 0, 0);
+    ++sortsSinceBase_;
+    reorderedSinceBase_ = true;
+    if (!undoable_.empty() && sortsSinceBase_ > kSortsKeptForUndo)
+        while (!undoable_.empty())
+            makeOldestFinal();
+    transaction.commit();
+    reclaimIfWorthIt();
+    rebaseIfWorthIt();
+}
+
+void CaptureJournal::recordColumns()
+{
+    requireFollowing();
+    QJsonArray columns;
+    for (int c = 0; c < grid_->columnCount(); ++c)
+        columns.append(QJsonObject{{QStringLiteral("caption"), grid_->columnCaption(c)},
+                                   {QStringLiteral("width"), grid_->columnWidth(c)},
+                                   {QStringLiteral("centred"), grid_->columnAlignment(c) == Qt::AlignHCenter}});
+    const QByteArray json = QJsonDocument(columns).toJson(QJsonDocument::Compact);
+    SqliteStatement write(*db_, "UPDATE grid SET columns = ?1 WHERE id = 1");
+    write.bindBlob(1, json);
+    write.run();
+}
+
+void CaptureJournal::recordTemplate(const QString &path, const QString &name)
+{
+    SqliteStatement write(*db_, "UPDATE grid SET template_path = ?1, template_name = ?2 WHERE id = 1");
+    write.bind(1, path).bind(2, name);
+    write.run();
+}
+
+void CaptureJournal::recordSaved(const QString &fileName)
+{
+    const qint64 now = nowMs();
+    SqliteDatabase::Transaction transaction(*db_);
+    flushPending(now);
+    SqliteStatement write(*db_, "UPDATE grid SET dirty = 0, saved_file = ?1, saved_at = ?2 WHERE id = 1");
+    write.bind(1, fileName).bind(2, now);
+    write.run();
+    transaction.commit();
+}
+
+void CaptureJournal::limitUndo()
+{
+    while (static_cast<int>(undoable_.size()) > kUndoSteps)
+        makeOldestFinal();
+}
+
+QByteArray CaptureJournal::blob(const char *name)
+{
+    SqliteStatement read(*db_, "SELECT data FROM blobs WHERE name = ?1");
+    read.bind(1, QString::fromLatin1(name));
+    if (!read.step())
+        throw JournalError(QStringLiteral("The capture journal %1 is damaged: its %2 record is missing.")
+                               .arg(db_->path(), QString::fromLatin1(name)),
+                           JournalError::Cause::Damaged);
+    return read.blob(0).toByteArray();
+}
+
+void CaptureJournal::storeBlob(const char *name, QByteArrayView data)
+{
+    SqliteStatement write(*db_, "UPDATE blobs SET data = ?2 WHERE name = ?1");
+    write.bind(1, QString::fromLatin1(name)).bindBlob(2, data);
+    write.run();
+}
