@@ -229,6 +229,14 @@ QString CaptureJournal::templateName() const
     return read.step() ? read.text(0) : QString();
 }
 
+int CaptureJournal::storedRowCount() const
+{
+    SqliteStatement read(*db_, "SELECT COALESCE(SUM(count), 0) FROM log WHERE kind = ?1 AND data IS NOT NULL");
+    read.bind(1, JournalStep::Page);
+    read.step();
+    return static_cast<int>(read.integer(0)) + pendingRows_;
+}
+
 std::optional<UndoStep> CaptureJournal::undoStep() const
 {
     if (undoable_.empty())
@@ -456,6 +464,8 @@ void CaptureJournal::recordSort(int column, Qt::SortOrder order)
     SqliteDatabase::Transaction transaction(*db_);
     flushPending(now);
     insertStep(JournalStep::Sort, now, 0, 0, column, static_cast<int>(order), QString(), QString(), {});
+    // A rebuild sorts by this column: the grid it rebuilds must have it.
+    recordColumns();
     writeCounts(now, rowCount_ > 0, 0);
     ++sortsSinceBase_;
     reorderedSinceBase_ = true;

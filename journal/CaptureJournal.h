@@ -103,6 +103,9 @@ public:
     std::optional<ResumeInfo> resumeInfo() const;
     QString templatePath() const;
     QString templateName() const;
+    // Rows whose texts the journal holds: the grid's, those kept for Undo,
+    // and those removed for good whose space is not reclaimed yet.
+    int storedRowCount() const;
 
     // ---- taking up a grid
     // Rebuilds `grid` (emptied first) as the journal holds it: columns,

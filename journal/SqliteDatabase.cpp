@@ -66,6 +66,8 @@ void SqliteDatabase::fail(int rc, const char *doing) const
     QString cause = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     if (systemErrno != 0 && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB)
         cause += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemErrno)));
+    else if (rc == SQLITE_IOERR_WRITE)
+        cause += QStringLiteral(" while writing: the disk may be full");
     Q_UNUSED(doing);
     throw JournalError(QStringLiteral("The capture journal %1 cannot be used: %2.").arg(path_, cause),
                        causeOf(rc, systemErrno));
