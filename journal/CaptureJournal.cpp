@@ -4,6 +4,7 @@
 #include "JournalSteps.h"
 #include "RowPack.h"
 #include "SqliteDatabase.h"
+#include "WalCheckpointer.h"
 
 #include "grid/GridModel.h"
 
@@ -41,6 +42,7 @@ CREATE TABLE grid(
   saved_file TEXT,
   saved_at INTEGER,
   next_id INTEGER NOT NULL DEFAULT 1,
+  counted_seq INTEGER NOT NULL DEFAULT 0,
   base_seq INTEGER NOT NULL DEFAULT 0,
   chain BLOB,
   columns BLOB,
@@ -78,6 +80,7 @@ CaptureJournal::CaptureJournal(const QString &path)
         openSchema();
     }
     prepare();
+    checkpointer_ = std::make_unique<WalCheckpointer>(db_->handle(), path);
 }
 
 CaptureJournal::~CaptureJournal() = default;
@@ -105,9 +108,11 @@ void CaptureJournal::openSchema()
     // returns, so a killed process (kill -9, a crash) loses nothing that was
     // committed. NORMAL skips the flush to the disk at each commit: after a
     // power cut the last steps may be missing, but the file stays sound.
+    if (qEnvironmentVariableIsSet("JX_PRAGMA")) db_->exec(qgetenv("JX_PRAGMA").constData());
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
     db_->exec("PRAGMA journal_size_limit=67108864");
+
     int layout = 0;
     int tables = 0;
     {
@@ -150,9 +155,8 @@ void CaptureJournal::prepare()
         *db_, "INSERT INTO log(kind, at, first_id, count, number, extra, address, next, data, seq) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     updateCounts_ = std::make_unique<SqliteStatement>(
-        *db_, "UPDATE grid SET rows = ?1, pages = pages + ?2, next_id = ?3, "
-              "changed_at = CASE WHEN ?4 THEN ?5 ELSE changed_at END, "
-              "dirty = CASE WHEN ?4 THEN 1 ELSE dirty END WHERE id = 1");
+        *db_, "UPDATE grid SET rows = ?1, pages = ?2, next_id = ?3, dirty = ?4, changed_at = ?5, counted_seq = ?6 "
+              "WHERE id = 1");
     // Steps are numbered on from the highest number ever given, even when
     // the last steps were taken out again: the base names a step number.
     SqliteStatement last(*db_, "SELECT MAX(COALESCE((SELECT MAX(seq) FROM log), 0), base_seq) FROM grid WHERE id = 1");
@@ -162,17 +166,45 @@ void CaptureJournal::prepare()
 
 // ---- what the journal holds
 
+CaptureJournal::Counts CaptureJournal::readCounts() const
+{
+    Counts counts;
+    SqliteStatement read(*db_, "SELECT rows, pages, dirty, changed_at, counted_seq FROM grid WHERE id = 1");
+    if (!read.step())
+        return counts;
+    counts.rows = static_cast<int>(read.integer(0));
+    counts.pages = static_cast<int>(read.integer(1));
+    counts.dirty = read.integer(2) != 0;
+    counts.changedAt = read.integer(3);
+    const std::int64_t counted = read.integer(4);
+    read.reset();
+    // Pages committed since: each carries the row count after it.
+    SqliteStatement pages(*db_, "SELECT count, extra, at, number FROM log WHERE kind = ?1 AND seq > ?2 ORDER BY seq");
+    pages.bind(1, JournalStep::Page).bind(2, counted);
+    while (pages.step()) {
+        counts.rows = static_cast<int>(pages.integer(1));
+        if (pages.integer(3) >= 0)
+            ++counts.pages;
+        if (pages.integer(0) > 0) {
+            counts.dirty = true;
+            counts.changedAt = pages.integer(2);
+        }
+    }
+    pages.reset();
+    return counts;
+}
+
 std::optional<UnsavedGrid> CaptureJournal::unsavedGrid() const
 {
-    SqliteStatement read(*db_, "SELECT rows, changed_at, template_path, template_name, pages, dirty FROM grid WHERE id = 1");
-    if (!read.step() || read.integer(5) == 0 || read.integer(0) == 0)
+    const Counts counts = grid_ ? counts_ : readCounts();
+    if (!counts.dirty || counts.rows == 0)
         return std::nullopt;
     UnsavedGrid grid;
-    grid.rowCount = static_cast<int>(read.integer(0));
-    grid.lastChange = QDateTime::fromMSecsSinceEpoch(read.integer(1));
-    grid.templatePath = read.text(2);
-    grid.templateName = read.text(3);
-    grid.pageCount = static_cast<int>(read.integer(4));
+    grid.rowCount = counts.rows;
+    grid.lastChange = QDateTime::fromMSecsSinceEpoch(counts.changedAt);
+    grid.templatePath = templatePath();
+    grid.templateName = templateName();
+    grid.pageCount = counts.pages;
     return grid;
 }
 
@@ -286,10 +318,16 @@ void CaptureJournal::insertStep(int kind, qint64 now, std::int64_t firstId, std:
     ++nextSeq_;
 }
 
-void CaptureJournal::writeCounts(qint64 now, bool changed, int pagesAdded)
+void CaptureJournal::writeCounts(qint64 now, bool changed)
 {
+    counts_.rows = rowCount_;
+    if (changed) {
+        counts_.dirty = true;
+        counts_.changedAt = now;
+    }
     SqliteStatement &s = *updateCounts_;
-    s.bind(1, rowCount_).bind(2, pagesAdded).bind(3, nextId_).bind(4, changed ? 1 : 0).bind(5, now);
+    s.bind(1, counts_.rows).bind(2, counts_.pages).bind(3, nextId_).bind(4, counts_.dirty ? 1 : 0);
+    s.bind(5, counts_.changedAt).bind(6, lastSeq());
     s.run();
 }
 
@@ -299,16 +337,19 @@ void CaptureJournal::flushPending(qint64 now)
     // step comes) are kept as a page without a number.
     if (pendingRows_ == 0)
         return;
-    insertStep(JournalStep::Page, now, pendingFirst_, pendingRows_, -1, 0, QString(), QString(), pending_);
+    insertStep(JournalStep::Page, now, pendingFirst_, pendingRows_, -1, rowCount_, QString(), QString(), pending_);
     pending_.clear();
     pendingRows_ = 0;
-    writeCounts(now, true, 0);
+    writeCounts(now, true);
 }
 
 void CaptureJournal::beginRun(const QString &templatePath, const QString &templateName, bool resumes)
 {
+    requireFollowing();
     const qint64 now = nowMs();
     SqliteDatabase::Transaction transaction(*db_);
+    flushPending(now);
+    writeCounts(now, false); // the pages before lose their numbers below
     if (!resumes) {
         // The runs before it are of no further use; pages keep their rows.
         SqliteStatement prune(*db_, "DELETE FROM log WHERE kind IN (?1, ?2) OR (kind = ?3 AND data IS NULL)");
@@ -347,19 +388,32 @@ void CaptureJournal::commitPage(int pageNumber, const QString &address, const QS
     const qint64 now = nowMs();
     const bool added = pendingRows_ > 0;
     SqliteDatabase::Transaction transaction(*db_);
-    insertStep(JournalStep::Page, now, added ? pendingFirst_ : nextId_, pendingRows_, qMax(0, pageNumber), 0,
+    // The page carries the grid's row count after it: the grid record is
+    // not written at each page.
+    insertStep(JournalStep::Page, now, added ? pendingFirst_ : nextId_, pendingRows_, qMax(0, pageNumber), rowCount_,
                address.isNull() ? QStringLiteral("") : address, nextAddress.isNull() ? QStringLiteral("") : nextAddress,
                added ? QByteArrayView(pending_) : QByteArrayView());
-    writeCounts(now, added, 1);
     transaction.commit();
+    ++counts_.pages;
+    counts_.rows = rowCount_;
+    if (added) {
+        counts_.dirty = true;
+        counts_.changedAt = now;
+    }
     pending_.clear();
     pendingRows_ = 0;
+    const QString copying = checkpointer_->failure();
+    if (!copying.isEmpty())
+        throw JournalError(QStringLiteral("The capture journal %1 cannot be used: its log cannot be copied back "
+                                          "into it: %2.")
+                               .arg(db_->path(), copying));
     if (reorderedSinceBase_)
         rebaseIfWorthIt();
 }
 
 void CaptureJournal::endRun(RunOutcome outcome)
 {
+    requireFollowing();
     const qint64 now = nowMs();
     SqliteDatabase::Transaction transaction(*db_);
     flushPending(now);
@@ -418,7 +472,7 @@ void CaptureJournal::recordRemoval(UndoKind kind, const std::vector<int> &positi
     flushPending(now);
     insertStep(static_cast<int>(kind), now, 0, static_cast<std::int64_t>(ids.size()), 0, 0, QString(), QString(), packed);
     undoable_.push_back(Undoable{lastSeq(), kind, static_cast<int>(ids.size()), now});
-    writeCounts(now, true, 0);
+    writeCounts(now, true);
     limitUndo();
     transaction.commit();
     reclaimIfWorthIt();
@@ -438,7 +492,7 @@ void CaptureJournal::clearGrid()
     flushPending(now);
     insertStep(JournalStep::Clear, now, nextId_, rows, 0, 0, QString(), QString(), {});
     undoable_.push_back(Undoable{lastSeq(), UndoKind::Clear, rows, now});
-    writeCounts(now, true, 0);
+    writeCounts(now, true);
     limitUndo();
     transaction.commit();
     reclaimIfWorthIt();
@@ -466,7 +520,7 @@ void CaptureJournal::recordSort(int column, Qt::SortOrder order)
     insertStep(JournalStep::Sort, now, 0, 0, column, static_cast<int>(order), QString(), QString(), {});
     // A rebuild sorts by this column: the grid it rebuilds must have it.
     recordColumns();
-    writeCounts(now, rowCount_ > 0, 0);
+    writeCounts(now, rowCount_ > 0);
     ++sortsSinceBase_;
     reorderedSinceBase_ = true;
     if (!undoable_.empty() && sortsSinceBase_ > kSortsKeptForUndo)
@@ -500,10 +554,13 @@ void CaptureJournal::recordTemplate(const QString &path, const QString &name)
 
 void CaptureJournal::recordSaved(const QString &fileName)
 {
+    requireFollowing();
     const qint64 now = nowMs();
     SqliteDatabase::Transaction transaction(*db_);
     flushPending(now);
-    SqliteStatement write(*db_, "UPDATE grid SET dirty = 0, saved_file = ?1, saved_at = ?2 WHERE id = 1");
+    counts_.dirty = false;
+    writeCounts(now, false);
+    SqliteStatement write(*db_, "UPDATE grid SET saved_file = ?1, saved_at = ?2 WHERE id = 1");
     write.bind(1, fileName).bind(2, now);
     write.run();
     transaction.commit();

@@ -17,6 +17,7 @@
 class GridModel;
 class SqliteDatabase;
 class SqliteStatement;
+class WalCheckpointer;
 
 // How a capture run ended, as far as the journal knows. A run that never
 // recorded its end was cut off by a crash or a kill.
@@ -161,7 +162,16 @@ private:
     void flushPending(qint64 now);
     void insertStep(int kind, qint64 now, std::int64_t firstId, std::int64_t count, std::int64_t number,
                     std::int64_t extra, const QString &address, const QString &next, QByteArrayView data);
-    void writeCounts(qint64 now, bool changed, int pagesAdded);
+    // The grid's counts as of the last step: the grid record holds them as
+    // of step counted_seq, and pages after it carry their own.
+    struct Counts {
+        int rows = 0;
+        int pages = 0;
+        bool dirty = false;
+        qint64 changedAt = 0;
+    };
+    Counts readCounts() const;
+    void writeCounts(qint64 now, bool changed);
     std::int64_t lastSeq() const { return nextSeq_ - 1; }
     void applyColumns(const QByteArray &json);
     void recordRemoval(UndoKind kind, const std::vector<int> &positions);
@@ -178,6 +188,7 @@ private:
 
 
     std::unique_ptr<SqliteDatabase> db_;
+    std::unique_ptr<WalCheckpointer> checkpointer_; // before db_ in destruction
     QString notice_;
     GridModel *grid_ = nullptr; // the grid followed
 
@@ -188,6 +199,7 @@ private:
     std::uint32_t nextId_ = 1;
     std::size_t deadCount_ = 0; // rows removed for good whose space is not reclaimed yet
     int rowCount_ = 0;
+    Counts counts_;
     QByteArray pending_;
     std::uint32_t pendingFirst_ = 0;
     int pendingRows_ = 0;

@@ -95,6 +95,7 @@ void CaptureJournal::loadUndoable()
 void CaptureJournal::replay()
 {
     const QString path = db_->path();
+    counts_ = readCounts();
     grid_->clear();
     pending_.clear();
     pendingRows_ = 0;
@@ -111,6 +112,13 @@ void CaptureJournal::replay()
             damaged(path, QStringLiteral("its sort record is cut short"));
         applyColumns(read.blob(3).toByteArray());
         read.reset();
+        // Pages committed since the grid record was written carry rows
+        // beyond its next id.
+        SqliteStatement last(*db_, "SELECT COALESCE(MAX(first_id + count), 0) FROM log WHERE kind = ?1");
+        last.bind(1, JournalStep::Page);
+        last.step();
+        nextId_ = std::max<std::uint32_t>(nextId_, static_cast<std::uint32_t>(last.integer(0)));
+        last.reset();
     }
 
     // What stays out: rows removed for good but still stored, and the rows
@@ -164,9 +172,11 @@ void CaptureJournal::replay()
                 pages.push_back(read.blob(0).toByteArray());
                 RowPack::Reader reader(pages.back());
                 RowPack::Row row;
-                while (reader.next(row))
-                    if (row.id < byId.size())
-                        byId[row.id] = row;
+                while (reader.next(row)) {
+                    if (row.id >= byId.size())
+                        byId.resize(row.id + 1);
+                    byId[row.id] = row;
+                }
                 if (reader.damaged())
                     damaged(path, QStringLiteral("a page's rows are cut short"));
             }
@@ -246,7 +256,7 @@ void CaptureJournal::undo()
     replay();
     {
         SqliteDatabase::Transaction transaction(*db_);
-        writeCounts(now, true, 0);
+        writeCounts(now, true);
         transaction.commit();
     }
     rebaseIfWorthIt();
@@ -276,10 +286,12 @@ void CaptureJournal::startFresh(GridModel &grid)
         insertStep(JournalStep::Page, now, 1, rowCount_, -1, 0, QString(), QString(), rows);
     storeBlob("order", RowPack::pack(order));
     storeBlob("dead", {});
-    SqliteStatement reset(*db_, "UPDATE grid SET rows = ?1, pages = 0, changed_at = ?2, dirty = ?3, saved_file = NULL, "
-                                "saved_at = NULL, next_id = ?4, base_seq = ?5, chain = NULL WHERE id = 1");
-    reset.bind(1, rowCount_).bind(2, now).bind(3, rowCount_ > 0 ? 1 : 0).bind(4, nextId_).bind(5, lastSeq());
+    SqliteStatement reset(*db_, "UPDATE grid SET saved_file = NULL, saved_at = NULL, base_seq = ?1, chain = NULL "
+                                "WHERE id = 1");
+    reset.bind(1, lastSeq());
     reset.run();
+    counts_ = Counts{};
+    writeCounts(now, rowCount_ > 0);
     recordColumns();
     transaction.commit();
     undoable_.clear();
