@@ -15,13 +15,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Bench;
 
 namespace {
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 constexpr int kPageLines = 100;
-constexpr int kTimedPages = 50;
+constexpr int kTimedPages = 200;
 
 void shape(GridModel &grid)
 {
@@ -40,6 +41,15 @@ int takePage(CaptureJournal &journal, const GridModel &grid, const QStringList &
         }
     }
     return added;
+}
+
+// CPU time of this thread, in ms: unlike the clock, it does not count the
+// time other processes on a busy machine take from it.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -74,7 +84,7 @@ int main(int argc, char **argv)
     report("rows", rows);
 
     // Filling the grid page by page, each page committed.
-    std::vector<double> commits;
+    std::vector<double> commits, commitsCpu;
     std::uint64_t next = 0;
     int pageNumber = 0;
     {
@@ -95,8 +105,10 @@ int main(int argc, char **argv)
             intakeMs += msSince(start);
             ++pageNumber;
             start = Clock::now();
+            const double cpu = cpuMs();
             journal.commitPage(pageNumber, QStringLiteral("https://listing.example/p%1").arg(pageNumber),
                                QStringLiteral("https://listing.example/p%1").arg(pageNumber + 1));
+            commitsCpu.push_back(cpuMs() - cpu);
             commits.push_back(msSince(start));
         }
         double commitMs = 0;
@@ -109,10 +121,12 @@ int main(int argc, char **argv)
         report("fill_commit_p99_ms", percentile(commits, 0.99));
         report("fill_commit_max_ms", percentile(commits, 1.0));
         report("fill_commit_share", commitMs / intakeMs);
+        report("fill_commit_cpu_median_ms", percentile(commitsCpu, 0.5));
 
         // At N rows: a page of 100 fresh lines through the grid alone (taken
         // out again untimed), and one through the journal, in turns.
         std::vector<double> plain, held, committed, overhead;
+        std::vector<double> plainCpu, heldCpu, committedCpu, overheadCpu;
         std::uint64_t fresh = 0;
         for (int p = 0; p < kTimedPages; ++p) {
             page.clear();
@@ -120,6 +134,7 @@ int main(int argc, char **argv)
                 page.append(data.freshLine(fresh++));
             QList<int> added; // where the rows stand once all are in
             auto start = Clock::now();
+            double cpu = cpuMs();
             for (const QString &line : page) {
                 if (!grid.FlatLineIsAlreadyInGrid(line)) {
                     const int position = grid.addRow(line.split(QChar(0x00A4)));
@@ -129,6 +144,7 @@ int main(int argc, char **argv)
                     added << position;
                 }
             }
+            plainCpu.push_back(cpuMs() - cpu);
             plain.push_back(msSince(start));
             // The rows the journal never saw go again.
             grid.removeRows(added);
@@ -137,16 +153,26 @@ int main(int argc, char **argv)
             for (int k = 0; k < kPageLines; ++k)
                 page.append(data.freshLine(fresh++));
             start = Clock::now();
+            cpu = cpuMs();
             takePage(journal, grid, page);
+            heldCpu.push_back(cpuMs() - cpu);
             held.push_back(msSince(start));
             start = Clock::now();
+            cpu = cpuMs();
             ++pageNumber;
             journal.commitPage(pageNumber, QStringLiteral("https://listing.example/p%1").arg(pageNumber),
                                QStringLiteral("https://listing.example/p%1").arg(pageNumber + 1));
+            committedCpu.push_back(cpuMs() - cpu);
             committed.push_back(msSince(start));
         }
-        for (int p = 0; p < kTimedPages; ++p)
+        for (int p = 0; p < kTimedPages; ++p) {
             overhead.push_back(held[p] + committed[p] - plain[p]);
+            overheadCpu.push_back(heldCpu[p] + committedCpu[p] - plainCpu[p]);
+        }
+        report("page_plain_cpu_median_ms", median(plainCpu));
+        report("page_commit_cpu_median_ms", median(committedCpu));
+        report("page_commit_cpu_share", median(committedCpu) / median(plainCpu));
+        report("page_journal_cpu_share", median(overheadCpu) / median(plainCpu));
         report("page_plain_median_ms", median(plain));
         report("page_held_median_ms", median(held));
         report("page_commit_median_ms", median(committed));

@@ -4,6 +4,7 @@
 #include "JournalSteps.h"
 #include "RowPack.h"
 #include "SqliteDatabase.h"
+#include "JournalWriter.h"
 #include "WalCheckpointer.h"
 
 #include "grid/GridModel.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -81,9 +83,18 @@ CaptureJournal::CaptureJournal(const QString &path)
     }
     prepare();
     checkpointer_ = std::make_unique<WalCheckpointer>(db_->handle(), path);
+    writer_ = std::make_unique<JournalWriter>();
 }
 
-CaptureJournal::~CaptureJournal() = default;
+void CaptureJournal::settle() const { writer_->wait(); }
+
+CaptureJournal::~CaptureJournal()
+{
+    // Pages still queued are written first, while the statements they use
+    // are there; the log is copied back last.
+    writer_.reset();
+    checkpointer_.reset();
+}
 
 QString CaptureJournal::path() const { return db_->path(); }
 
@@ -168,6 +179,7 @@ void CaptureJournal::prepare()
 
 CaptureJournal::Counts CaptureJournal::readCounts() const
 {
+    settle();
     Counts counts;
     SqliteStatement read(*db_, "SELECT rows, pages, dirty, changed_at, counted_seq FROM grid WHERE id = 1");
     if (!read.step())
@@ -210,6 +222,7 @@ std::optional<UnsavedGrid> CaptureJournal::unsavedGrid() const
 
 std::optional<ResumeInfo> CaptureJournal::resumeInfo() const
 {
+    settle();
     // The run that started afresh last, and the runs that resumed it.
     SqliteStatement start(*db_, "SELECT seq FROM log WHERE kind = ?1 AND number = 0 ORDER BY seq DESC LIMIT 1");
     start.bind(1, JournalStep::RunStart);
@@ -251,18 +264,21 @@ std::optional<ResumeInfo> CaptureJournal::resumeInfo() const
 
 QString CaptureJournal::templatePath() const
 {
+    settle();
     SqliteStatement read(*db_, "SELECT template_path FROM grid WHERE id = 1");
     return read.step() ? read.text(0) : QString();
 }
 
 QString CaptureJournal::templateName() const
 {
+    settle();
     SqliteStatement read(*db_, "SELECT template_name FROM grid WHERE id = 1");
     return read.step() ? read.text(0) : QString();
 }
 
 int CaptureJournal::storedRowCount() const
 {
+    settle();
     SqliteStatement read(*db_, "SELECT COALESCE(SUM(count), 0) FROM log WHERE kind = ?1 AND data IS NOT NULL");
     read.bind(1, JournalStep::Page);
     read.step();
@@ -345,6 +361,7 @@ void CaptureJournal::flushPending(qint64 now)
 
 void CaptureJournal::beginRun(const QString &templatePath, const QString &templateName, bool resumes)
 {
+    settle();
     requireFollowing();
     const qint64 now = nowMs();
     SqliteDatabase::Transaction transaction(*db_);
@@ -387,32 +404,42 @@ void CaptureJournal::commitPage(int pageNumber, const QString &address, const QS
     requireFollowing();
     const qint64 now = nowMs();
     const bool added = pendingRows_ > 0;
-    SqliteDatabase::Transaction transaction(*db_);
-    // The page carries the grid's row count after it: the grid record is
-    // not written at each page.
-    insertStep(JournalStep::Page, now, added ? pendingFirst_ : nextId_, pendingRows_, qMax(0, pageNumber), rowCount_,
-               address.isNull() ? QStringLiteral("") : address, nextAddress.isNull() ? QStringLiteral("") : nextAddress,
-               added ? QByteArrayView(pending_) : QByteArrayView());
-    transaction.commit();
+    const std::int64_t first = added ? pendingFirst_ : nextId_;
+    const int count = pendingRows_;
+    const int rowsAfter = rowCount_;
+    const QByteArray rows = std::exchange(pending_, QByteArray());
+    pendingRows_ = 0;
     ++counts_.pages;
     counts_.rows = rowCount_;
     if (added) {
         counts_.dirty = true;
         counts_.changedAt = now;
     }
-    pending_.clear();
-    pendingRows_ = 0;
-    const QString copying = checkpointer_->failure();
-    if (!copying.isEmpty())
-        throw JournalError(QStringLiteral("The capture journal %1 cannot be used: its log cannot be copied back "
-                                          "into it: %2.")
-                               .arg(db_->path(), copying));
-    if (reorderedSinceBase_)
+    const QString pageAddress = address.isNull() ? QStringLiteral("") : address;
+    const QString next = nextAddress.isNull() ? QStringLiteral("") : nextAddress;
+    const std::int64_t number = qMax(0, pageNumber);
+    writer_->post([=, this] {
+        SqliteDatabase::Transaction transaction(*db_);
+        // The page carries the grid's row count after it: the grid record
+        // is not written at each page.
+        insertStep(JournalStep::Page, now, first, count, number, rowsAfter, pageAddress, next,
+                   added ? QByteArrayView(rows) : QByteArrayView());
+        transaction.commit();
+        const QString copying = checkpointer_->failure();
+        if (!copying.isEmpty())
+            throw JournalError(QStringLiteral("The capture journal %1 cannot be used: its log cannot be copied "
+                                              "back into it: %2.")
+                                   .arg(db_->path(), copying));
+    });
+    if (reorderedSinceBase_) {
+        settle();
         rebaseIfWorthIt();
+    }
 }
 
 void CaptureJournal::endRun(RunOutcome outcome)
 {
+    settle();
     requireFollowing();
     const qint64 now = nowMs();
     SqliteDatabase::Transaction transaction(*db_);
@@ -425,6 +452,7 @@ void CaptureJournal::endRun(RunOutcome outcome)
 
 int CaptureJournal::deleteRows(const QList<int> &positions)
 {
+    settle();
     requireFollowing();
     std::vector<int> valid;
     for (int p : positions)
@@ -447,6 +475,7 @@ int CaptureJournal::deduplicate(const TDupeArray &flags)
 
 void CaptureJournal::recordRemoval(UndoKind kind, const std::vector<int> &positions)
 {
+    settle();
     if (positions.empty())
         return;
     // The grid changes first, whatever becomes of the journal: a journal
@@ -480,6 +509,7 @@ void CaptureJournal::recordRemoval(UndoKind kind, const std::vector<int> &positi
 
 void CaptureJournal::clearGrid()
 {
+    settle();
     requireFollowing();
     const int rows = grid_->rowCount();
     grid_->clear();
@@ -500,6 +530,7 @@ void CaptureJournal::clearGrid()
 
 void CaptureJournal::recordSort(int column, Qt::SortOrder order)
 {
+    settle();
     requireFollowing();
     if (column < 0 || column >= grid_->columnCount())
         return; // the grid did nothing
@@ -533,6 +564,7 @@ void CaptureJournal::recordSort(int column, Qt::SortOrder order)
 
 void CaptureJournal::recordColumns()
 {
+    settle();
     requireFollowing();
     QJsonArray columns;
     for (int c = 0; c < grid_->columnCount(); ++c)
@@ -547,6 +579,7 @@ void CaptureJournal::recordColumns()
 
 void CaptureJournal::recordTemplate(const QString &path, const QString &name)
 {
+    settle();
     SqliteStatement write(*db_, "UPDATE grid SET template_path = ?1, template_name = ?2 WHERE id = 1");
     write.bind(1, path).bind(2, name);
     write.run();
@@ -554,6 +587,7 @@ void CaptureJournal::recordTemplate(const QString &path, const QString &name)
 
 void CaptureJournal::recordSaved(const QString &fileName)
 {
+    settle();
     requireFollowing();
     const qint64 now = nowMs();
     SqliteDatabase::Transaction transaction(*db_);

@@ -18,6 +18,7 @@ class GridModel;
 class SqliteDatabase;
 class SqliteStatement;
 class WalCheckpointer;
+class JournalWriter;
 
 // How a capture run ended, as far as the journal knows. A run that never
 // recorded its end was cut off by a crash or a kill.
@@ -122,8 +123,15 @@ public:
     void beginRun(const QString &templatePath, const QString &templateName, bool resumes = false);
     // Adds a row to the grid (GridModel::addRow) and holds it for the page.
     int addRow(const QStringList &items);
-    // Commits the rows added since the last page as page `pageNumber`.
+    // Hands the rows added since the last page to the journal's writer as
+    // page `pageNumber` and returns at once; the page is in the file when
+    // waitUntilKept() returns (every other call of the journal waits for it
+    // too).
     void commitPage(int pageNumber, const QString &address, const QString &nextAddress);
+    // Returns once every committed page is in the file. Call it before
+    // asking for the next page. Raises the JournalError of a page that could
+    // not be written.
+    void waitUntilKept() { settle(); }
     void endRun(RunOutcome outcome);
 
     // ---- grid commands, done on the grid and recorded
@@ -155,6 +163,7 @@ private:
     };
     using SortStep = std::pair<int, int>; // column, order
 
+    void settle() const;
     void openSchema();
     void prepare();
     void requireFollowing() const;
@@ -189,6 +198,7 @@ private:
 
     std::unique_ptr<SqliteDatabase> db_;
     std::unique_ptr<WalCheckpointer> checkpointer_; // before db_ in destruction
+    std::unique_ptr<JournalWriter> writer_;         // before both
     QString notice_;
     GridModel *grid_ = nullptr; // the grid followed
 

@@ -58,6 +58,7 @@ private:
 
 void CaptureJournal::restore(GridModel &grid)
 {
+    settle();
     grid_ = &grid;
     replay();
     rebaseIfWorthIt();
@@ -241,6 +242,7 @@ void CaptureJournal::replay()
 
 void CaptureJournal::undo()
 {
+    settle();
     requireFollowing();
     if (undoable_.empty())
         return;
@@ -264,6 +266,7 @@ void CaptureJournal::undo()
 
 void CaptureJournal::startFresh(GridModel &grid)
 {
+    settle();
     grid_ = &grid;
     const qint64 now = nowMs();
     pending_.clear();

@@ -257,6 +257,7 @@ void TestJournal::restoreRebuildsTheGridAsLastSeen()
     reopened.addRow(next);
     QCOMPARE(flatRows(restored), flatRows(live));
     reopened.commitPage(99, QStringLiteral("http://127.0.0.1/p99"), QString());
+    reopened.waitUntilKept();
 
     // And the journal goes on from the restored grid.
     CaptureJournal third(journalPath());
@@ -456,6 +457,7 @@ void TestJournal::killedWriterKeepsEveryCommittedPage()
                 for (int r = 0; r < 50; ++r)
                     journal.addRow({QStringLiteral("row %1-%2").arg(page).arg(r), QString(200, QLatin1Char('x'))});
                 journal.commitPage(page, QStringLiteral("http://127.0.0.1/%1").arg(page), QString());
+                journal.waitUntilKept();
                 if (::write(report[1], &page, sizeof page) != sizeof page)
                     _exit(2);
             }
@@ -578,6 +580,7 @@ void TestJournal::unreadableFileIsMovedAside()
     journal.startFresh(grid);
     journal.addRow({QStringLiteral("new")});
     journal.commitPage(1, QString(), QString());
+    journal.waitUntilKept();
     CaptureJournal reopened(journalPath());
     QVERIFY(reopened.notice().isEmpty());
     QCOMPARE(reopened.unsavedGrid()->rowCount, 1);
@@ -669,6 +672,7 @@ void TestJournal::fullDiskIsReportedAndCommittedPagesStay()
     journal->startFresh(grid);
     journal->addRow({QStringLiteral("kept")});
     journal->commitPage(1, QString(), QString());
+    journal->waitUntilKept();
     // The files may not grow any further: a write past the limit fails as it
     // does on a full disk (SQLite tells the two apart only by the cause it
     // gives).
@@ -684,6 +688,7 @@ void TestJournal::fullDiskIsReportedAndCommittedPagesStay()
         for (int r = 0; r < 400; ++r)
             journal->addRow({QStringLiteral("lost %1").arg(r), QString(200, QLatin1Char('z'))});
         journal->commitPage(2, QString(), QString());
+        journal->waitUntilKept();
     } catch (const JournalError &error) {
         raised = true;
         setrlimit(RLIMIT_FSIZE, &saved);
