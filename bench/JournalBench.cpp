@@ -22,7 +22,7 @@ using namespace Bench;
 namespace {
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 constexpr int kPageLines = 100;
-constexpr int kTimedPages = 200;
+constexpr int kTimedPages = 100;
 
 void shape(GridModel &grid)
 {
@@ -108,6 +108,7 @@ int main(int argc, char **argv)
             const double cpu = cpuMs();
             journal.commitPage(pageNumber, QStringLiteral("https://listing.example/p%1").arg(pageNumber),
                                QStringLiteral("https://listing.example/p%1").arg(pageNumber + 1));
+            journal.waitUntilKept();
             commitsCpu.push_back(cpuMs() - cpu);
             commits.push_back(msSince(start));
         }
@@ -121,20 +122,40 @@ int main(int argc, char **argv)
         report("fill_commit_p99_ms", percentile(commits, 0.99));
         report("fill_commit_max_ms", percentile(commits, 1.0));
         report("fill_commit_share", commitMs / intakeMs);
-        report("fill_commit_cpu_median_ms", percentile(commitsCpu, 0.5));
+        report("fill_commit_cpu_median_ms", percentile(commitsCpu, 0.5)); // this thread's part
 
-        // At N rows: a page of 100 fresh lines through the grid alone (taken
-        // out again untimed), and one through the journal, in turns.
-        std::vector<double> plain, held, committed, overhead;
-        std::vector<double> plainCpu, heldCpu, committedCpu, overheadCpu;
+        // At N rows, in turns: a page through the journal (its intake, and
+        // the call that hands it to the writer); then a page through the grid
+        // alone, the reference, while the writer writes (the capture too has
+        // work of its own before it asks for the next page: the template's
+        // look for it, the status line); then the wait for the writer.
+        std::vector<double> plain, held, handed, waited, latency;
+        std::vector<double> plainCpu, heldCpu, handedCpu, waitedCpu;
         std::uint64_t fresh = 0;
-        for (int p = 0; p < kTimedPages; ++p) {
+        const auto freshPage = [&] {
             page.clear();
             for (int k = 0; k < kPageLines; ++k)
                 page.append(data.freshLine(fresh++));
-            QList<int> added; // where the rows stand once all are in
+        };
+        for (int p = 0; p < kTimedPages; ++p) {
+            freshPage();
             auto start = Clock::now();
             double cpu = cpuMs();
+            takePage(journal, grid, page);
+            heldCpu.push_back(cpuMs() - cpu);
+            held.push_back(msSince(start));
+            ++pageNumber;
+            start = Clock::now();
+            cpu = cpuMs();
+            journal.commitPage(pageNumber, QStringLiteral("https://listing.example/p%1").arg(pageNumber),
+                               QStringLiteral("https://listing.example/p%1").arg(pageNumber + 1));
+            handedCpu.push_back(cpuMs() - cpu);
+            handed.push_back(msSince(start));
+
+            freshPage();
+            QList<int> added; // where the rows stand once all are in
+            start = Clock::now();
+            cpu = cpuMs();
             for (const QString &line : page) {
                 if (!grid.FlatLineIsAlreadyInGrid(line)) {
                     const int position = grid.addRow(line.split(QChar(0x00A4)));
@@ -146,39 +167,41 @@ int main(int argc, char **argv)
             }
             plainCpu.push_back(cpuMs() - cpu);
             plain.push_back(msSince(start));
+            start = Clock::now();
+            cpu = cpuMs();
+            journal.waitUntilKept();
+            waitedCpu.push_back(cpuMs() - cpu);
+            waited.push_back(msSince(start));
             // The rows the journal never saw go again.
             grid.removeRows(added);
-
-            page.clear();
-            for (int k = 0; k < kPageLines; ++k)
-                page.append(data.freshLine(fresh++));
-            start = Clock::now();
-            cpu = cpuMs();
+        }
+        // The whole commit, when the capture has nothing else to do.
+        for (int p = 0; p < kTimedPages; ++p) {
+            freshPage();
             takePage(journal, grid, page);
-            heldCpu.push_back(cpuMs() - cpu);
-            held.push_back(msSince(start));
-            start = Clock::now();
-            cpu = cpuMs();
             ++pageNumber;
+            const auto start = Clock::now();
             journal.commitPage(pageNumber, QStringLiteral("https://listing.example/p%1").arg(pageNumber),
                                QStringLiteral("https://listing.example/p%1").arg(pageNumber + 1));
-            committedCpu.push_back(cpuMs() - cpu);
-            committed.push_back(msSince(start));
+            journal.waitUntilKept();
+            latency.push_back(msSince(start));
         }
-        for (int p = 0; p < kTimedPages; ++p) {
-            overhead.push_back(held[p] + committed[p] - plain[p]);
-            overheadCpu.push_back(heldCpu[p] + committedCpu[p] - plainCpu[p]);
-        }
-        report("page_plain_cpu_median_ms", median(plainCpu));
-        report("page_commit_cpu_median_ms", median(committedCpu));
-        report("page_commit_cpu_share", median(committedCpu) / median(plainCpu));
-        report("page_journal_cpu_share", median(overheadCpu) / median(plainCpu));
+        const double extra = median(held) - median(plain) + median(handed) + median(waited);
         report("page_plain_median_ms", median(plain));
         report("page_held_median_ms", median(held));
-        report("page_commit_median_ms", median(committed));
-        report("page_commit_max_ms", maximum(committed));
-        report("page_commit_share", median(committed) / median(plain));
-        report("page_journal_share", median(overhead) / median(plain));
+        report("page_handed_median_ms", median(handed));
+        report("page_waited_median_ms", median(waited));
+        report("page_waited_max_ms", maximum(waited));
+        report("page_journal_ms", extra);
+        report("page_journal_share", extra / median(plain));
+        const double extraCpu = median(heldCpu) - median(plainCpu) + median(handedCpu) + median(waitedCpu);
+        report("page_plain_cpu_median_ms", median(plainCpu));
+        report("page_journal_cpu_ms", extraCpu);
+        report("page_journal_cpu_share", extraCpu / median(plainCpu));
+        report("page_commit_median_ms", median(latency));
+        report("page_commit_p90_ms", percentile(latency, 0.9));
+        report("page_commit_max_ms", maximum(latency));
+        report("page_commit_share", median(latency) / median(plain));
         report("file_mb", fileBytes(path) / 1048576.0);
 
         journal.endRun(RunOutcome::Stopped);

@@ -129,12 +129,20 @@ bool GridModel::FlatLineIsAlreadyInGrid(const QString &line) const
 
 int GridModel::addRow(const QStringList &items)
 {
+    const RowRecord *added = nullptr;
+    return addRow(items, 0, added);
+}
+
+int GridModel::addRow(const QStringList &items, std::uint32_t tag, const RowRecord *&added)
+{
     if (!sortedByCaption_)
         sortRows(0, Qt::AscendingOrder);
     const int fields = RowRecord::encode(items, encoded_);
     const QString caption = items.value(0);
     const int position = rows_.upperBoundByCaption(caption, collator_, bySortKeys_);
     RowRecord *row = arena_.make(encoded_, fields); // may throw: before the view is told
+    row->setTag(tag);
+    added = row;
     beginInsertRows(QModelIndex(), position, position);
     rows_.insert(position, row);
     index_.insert(row);

@@ -52,6 +52,9 @@ public:
     // Item 0 is the caption, the rest the sub-items. The row goes after the
     // rows whose caption sorts before or equal to it; returns its position.
     int addRow(const QStringList &items);
+    // The same, the new row carrying `tag` (see RowRecord::tag); `added`
+    // receives the row.
+    int addRow(const QStringList &items, std::uint32_t tag, const RowRecord *&added);
 
     // A click on a column header. The next addRow sorts by caption again.
     void sortByColumn(int column, Qt::SortOrder order);

@@ -387,13 +387,16 @@ int CaptureJournal::addRow(const QStringList &items)
     // first: the order changes beyond the new row.
     if (!grid_->isSortedByCaption())
         reorderedSinceBase_ = true;
-    const int position = grid_->addRow(items);
+    const std::uint32_t id = nextId_;
+    const RowRecord *added = nullptr;
+    const int position = grid_->addRow(items, id, added);
+    ++nextId_;
     chain_.clear();
-    const std::uint32_t id = nextId_++;
-    grid_->setRowTag(position, id);
-    if (pendingRows_ == 0)
+    if (pendingRows_ == 0) {
         pendingFirst_ = id;
-    RowPack::append(pending_, id, grid_->record(position));
+        pending_.reserve(64 * 1024);
+    }
+    RowPack::append(pending_, id, *added);
     ++pendingRows_;
     ++rowCount_;
     return position;

@@ -151,8 +151,8 @@ void CaptureJournal::replay()
     const auto addStored = [&](const RowPack::Row &row) {
         if (!grid_->isSortedByCaption())
             reorderedSinceBase_ = true;
-        const int position = grid_->addRow(RowPack::items(row));
-        grid_->setRowTag(position, row.id);
+        const RowRecord *added = nullptr;
+        grid_->addRow(RowPack::items(row), row.id, added);
         chain_.clear();
         nextId_ = std::max(nextId_, row.id + 1);
     };
