@@ -123,6 +123,15 @@ int main(int argc, char **argv)
         report("fill_commit_max_ms", percentile(commits, 1.0));
         report("fill_commit_share", commitMs / intakeMs);
         report("fill_commit_cpu_median_ms", percentile(commitsCpu, 0.5)); // this thread's part
+        double slowMs = 0;
+        int slow = 0;
+        for (double c : commits)
+            if (c > 5) {
+                slowMs += c;
+                ++slow;
+            }
+        report("fill_commits_over_5ms", slow);
+        report("fill_commits_over_5ms_total_ms", slowMs);
 
         // At N rows, in turns: a page through the journal (its intake, and
         // the call that hands it to the writer); then a page through the grid

@@ -150,6 +150,24 @@ int GridModel::addRow(const QStringList &items, std::uint32_t tag, const RowReco
     return position;
 }
 
+bool GridModel::appendRowIfLast(QByteArrayView stored, int fieldCount, std::uint32_t tag)
+{
+    if (!sortedByCaption_ || fieldCount < 1)
+        return false;
+    const qsizetype end = stored.indexOf(RowRecord::kSeparator);
+    const QString caption = QString::fromUtf8(end < 0 ? stored : stored.first(end));
+    if (!rows_.goesLast(caption, collator_))
+        return false;
+    RowRecord *row = arena_.make(stored, fieldCount); // may throw: before the view is told
+    row->setTag(tag);
+    const int position = rows_.size();
+    beginInsertRows(QModelIndex(), position, position);
+    rows_.insert(position, row);
+    index_.insert(row);
+    endInsertRows();
+    return true;
+}
+
 void GridModel::setRowTag(int row, std::uint32_t tag)
 {
     if (row >= 0 && row < rows_.size())

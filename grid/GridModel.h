@@ -67,6 +67,13 @@ public:
     int removeRows(const QList<int> &rows);
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // Appends a row kept in its stored form (RowRecord::stored(), as a
+    // record of the grid holds it) with its tag, when it goes after every
+    // row of a grid in caption order; returns false and adds nothing
+    // otherwise (addRow then finds its place). Rebuilds a grid from rows
+    // in its own order without looking up each place.
+    bool appendRowIfLast(QByteArrayView stored, int fieldCount, std::uint32_t tag);
+
     // Sets the tag of the row at `row` (see RowRecord::tag); out of range is
     // passed over. The view is not told: a tag is not shown.
     void setRowTag(int row, std::uint32_t tag);

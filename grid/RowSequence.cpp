@@ -88,6 +88,11 @@ const RowSequence::Chunk &RowSequence::known(const Chunk &chunk) const
     return chunk;
 }
 
+bool RowSequence::goesLast(const QString &caption, const QCollator &collator) const
+{
+    return chunks_.empty() || collator.compare(caption, known(chunks_.back()).lastCaption) >= 0;
+}
+
 int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const
 {
     if (chunks_.empty())
@@ -104,8 +109,12 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
             c.lastKey = collator.sortKey(c.lastCaption);
         return key->compare(*c.lastKey) < 0;
     };
+    // Rows that come in caption order (a grid rebuilt from a record of it)
+    // all go at the end: one comparison with the last row settles it.
+    if (!chunkAfter(chunks_.back()))
+        return size_;
     int lo = 0;
-    int hi = static_cast<int>(chunks_.size());
+    int hi = static_cast<int>(chunks_.size()) - 1;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (chunkAfter(chunks_[mid]))
@@ -113,8 +122,6 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
         else
             lo = mid + 1;
     }
-    if (lo == static_cast<int>(chunks_.size()))
-        return size_;
     const auto &rows = chunks_[lo].rows;
     int a = 0;
     int b = static_cast<int>(rows.size()) - 1; // known to lie after

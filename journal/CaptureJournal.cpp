@@ -272,6 +272,7 @@ int CaptureJournal::addRow(const QStringList &items)
     const RowRecord *added = nullptr;
     const int position = grid_->addRow(items, id, added);
     ++nextId_;
+    ++rowsSinceBase_;
     chain_.clear();
     if (pendingRows_ == 0) {
         pendingFirst_ = id;
@@ -315,9 +316,11 @@ void CaptureJournal::commitPage(int pageNumber, const QString &address, const QS
                                               "back into it: %2.")
                                    .arg(db_->path(), copying));
     });
-    if (reorderedSinceBase_) {
+    constexpr std::size_t kRowsBeforeNewBase = 10000;
+    if (reorderedSinceBase_ || (undoable_.empty() && rowsSinceBase_ >= std::max(kRowsBeforeNewBase, baseRows_ / 2))) {
         settle();
-        rebaseIfWorthIt();
+        if (undoable_.empty())
+            rebase();
     }
 }
 

@@ -215,6 +215,11 @@ private:
     int pendingRows_ = 0;
     std::vector<SortStep> chain_;   // sorts since the grid was last in caption order
     int sortsSinceBase_ = 0;
+    // Rows in the base, and rows added since: the base is taken again when
+    // the rows since make up a third of the grid, so that a rebuild adds
+    // most rows in the grid's order, without looking up their places.
+    std::size_t baseRows_ = 0;
+    std::size_t rowsSinceBase_ = 0;
     bool reorderedSinceBase_ = false;
     std::deque<Undoable> undoable_; // oldest first
 };

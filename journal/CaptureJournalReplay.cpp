@@ -160,6 +160,7 @@ void CaptureJournal::replay()
     // The base: the rows as they stood at step baseSeq, in that order. Their
     // texts lie in the pages they came with, in the order they came.
     reorderedSinceBase_ = false;
+    baseRows_ = 0;
     {
         std::vector<std::uint32_t> order;
         if (!RowPack::unpack(blob("order"), order))
@@ -187,7 +188,13 @@ void CaptureJournal::replay()
                     continue;
                 if (id >= byId.size() || byId[id].id != id)
                     damaged(path, QStringLiteral("the text of row %1 is missing").arg(id));
-                addStored(byId[id]);
+                const RowPack::Row &row = byId[id];
+                // Rows of a base in caption order go at the end one after the
+                // other; a base in a column order, or a collation that
+                // changed since, takes the longer way.
+                if (!grid_->appendRowIfLast(row.stored, row.fieldCount, row.id))
+                    addStored(row);
+                ++baseRows_;
             }
         }
     }
@@ -201,6 +208,7 @@ void CaptureJournal::replay()
 
     // The steps since the base, in order.
     sortsSinceBase_ = 0;
+    rowsSinceBase_ = 0;
     SqliteStatement steps(*db_, "SELECT kind, number, extra, data FROM log WHERE seq > ?1 AND kind IN (?2, ?3, ?4) "
                                 "ORDER BY seq");
     steps.bind(1, baseSeq).bind(2, JournalStep::Page).bind(3, JournalStep::Sort).bind(4, JournalStep::Clear);
@@ -209,9 +217,12 @@ void CaptureJournal::replay()
         case JournalStep::Page: {
             RowPack::Reader reader(steps.blob(3));
             RowPack::Row row;
-            while (reader.next(row))
-                if (!hidden.hidden(row.id))
+            while (reader.next(row)) {
+                if (!hidden.hidden(row.id)) {
                     addStored(row);
+                    ++rowsSinceBase_;
+                }
+            }
             if (reader.damaged())
                 damaged(path, QStringLiteral("a page's rows are cut short"));
             break;
@@ -302,6 +313,8 @@ void CaptureJournal::startFresh(GridModel &grid)
     sortsSinceBase_ = 0;
     reorderedSinceBase_ = false;
     deadCount_ = 0;
+    baseRows_ = order.size();
+    rowsSinceBase_ = 0;
 }
 
 // ---- keeping the journal small
@@ -333,6 +346,7 @@ void CaptureJournal::makeOldestFinal()
         steps.run();
         std::erase_if(dead, [bound](std::uint32_t id) { return id < bound; });
         storeBlob("order", {});
+        baseRows_ = 0;
         SqliteStatement base(*db_, "UPDATE grid SET base_seq = ?1, chain = NULL WHERE id = 1");
         base.bind(1, oldest.seq);
         base.run();
@@ -442,6 +456,8 @@ void CaptureJournal::forgetEverything()
     deadCount_ = 0;
     sortsSinceBase_ = 0;
     reorderedSinceBase_ = false;
+    baseRows_ = 0;
+    rowsSinceBase_ = 0;
 }
 
 void CaptureJournal::rebaseIfWorthIt()
@@ -485,4 +501,6 @@ void CaptureJournal::rebase()
     transaction.commit();
     sortsSinceBase_ = 0;
     reorderedSinceBase_ = false;
+    baseRows_ = order.size();
+    rowsSinceBase_ = 0;
 }

@@ -44,8 +44,14 @@ void WalCheckpointer::run()
     sqlite3 *db = nullptr;
     const int opened = sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                        nullptr);
+    // No flush to the disk around a copy either: the copy is in the
+    // system's file cache before the log is written over, which a killed
+    // process cannot undo; only a power cut could, and the journal does not
+    // try to outlive one (a file damaged by it is moved aside at the next
+    // start). The flushes of 4 MB at a time held up the capture's own
+    // writes to the log for tens of milliseconds.
     if (opened == SQLITE_OK)
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
