@@ -2,7 +2,7 @@
 // it keeps comes back as the user last saw it, after the process that kept
 // it is gone.
 
-#include "JournalScript.h"
+#include "JournalFixtures.h"
 
 #include "journal/CaptureJournal.h"
 #include "journal/JournalError.h"
@@ -15,39 +15,11 @@
 
 #include <csignal>
 #include <numeric>
-#include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-using namespace JournalScript;
-
-// Permission checks apply to root too while this is alive.
-class WithoutFileOverride {
-public:
-    WithoutFileOverride()
-    {
-        if (geteuid() != 0)
-            return;
-        syscall(SYS_capget, &header_, data_);
-        __user_cap_data_struct reduced[2] = {data_[0], data_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        active_ = syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~WithoutFileOverride()
-    {
-        if (active_)
-            syscall(SYS_capset, &header_, data_);
-    }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data_[2]{};
-    bool active_ = false;
-};
-} // namespace
+using namespace JournalFixtures;
 
 class TestJournal : public QObject {
     Q_OBJECT
@@ -55,6 +27,7 @@ private slots:
     void init();
     void restoreRebuildsTheGridAsLastSeen_data();
     void restoreRebuildsTheGridAsLastSeen();
+    void largeGridComesBackInItsOrder();
     void columnsAndTemplateComeBack();
     void unsavedUntilSavedAgain();
     void undoGivesBackTheGridBeforeTheStep_data();
@@ -150,6 +123,35 @@ void TestJournal::restoreRebuildsTheGridAsLastSeen()
     GridModel again(kLocale);
     third.restore(again);
     QCOMPARE(flatRows(again), flatRows(live));
+}
+
+void TestJournal::largeGridComesBackInItsOrder()
+{
+    // Enough rows for the journal to take new bases on its own while the
+    // pages come, captions repeating so that the order of ties shows.
+    GridModel live(kLocale);
+    {
+        CaptureJournal journal(journalPath());
+        journal.startFresh(live);
+        shape(live);
+        journal.recordColumns();
+        int n = 0;
+        for (int page = 1; page <= 300; ++page) {
+            for (int r = 0; r < 100; ++r, ++n)
+                journal.addRow({QStringLiteral("c%1").arg(n * 7919 % 613), QStringLiteral("v%1").arg(n % 97),
+                                QString::number(n)});
+            journal.commitPage(page, QString(), QString());
+            if (page == 150) {
+                live.sortByColumn(1, Qt::DescendingOrder);
+                journal.recordSort(1, Qt::DescendingOrder);
+            }
+        }
+    }
+    CaptureJournal journal(journalPath());
+    GridModel restored(kLocale);
+    journal.restore(restored);
+    QCOMPARE(restored.rowCount(), 30000);
+    QCOMPARE(flatRows(restored), flatRows(live));
 }
 
 void TestJournal::columnsAndTemplateComeBack()

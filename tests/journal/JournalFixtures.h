@@ -1,7 +1,7 @@
 #pragma once
 
-// Steps for the journal tests, run on a grid through the journal and on a
-// plain grid, to compare the two.
+// Shared by the journal tests: steps run on a grid through the journal and
+// on a plain grid, to compare the two; a read-only folder for root too.
 
 #include "journal/CaptureJournal.h"
 
@@ -11,7 +11,11 @@
 
 #include <QtTest>
 
-namespace JournalScript {
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace JournalFixtures {
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 const QChar kSign(0x00A4);
 
@@ -126,4 +130,28 @@ private:
     int pages_ = 0;
 };
 
-} // namespace JournalScript
+// Permission checks apply to root too while this is alive.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        syscall(SYS_capget, &header_, data_);
+        __user_cap_data_struct reduced[2] = {data_[0], data_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        active_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (active_)
+            syscall(SYS_capset, &header_, data_);
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data_[2]{};
+    bool active_ = false;
+};
+
+} // namespace JournalFixtures
