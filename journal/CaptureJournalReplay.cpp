@@ -468,16 +468,32 @@ void CaptureJournal::rebaseIfWorthIt()
 
 void CaptureJournal::rebase()
 {
-    // The grid's order now becomes the base, with the sorts that lead to it
-    // from caption order: a rebuild then sorts at most once per column.
+    // The base: the rows in caption order, and the sorts that lead from it
+    // to the grid's order. A grid sorted by columns gives its caption order
+    // by the caption ranks its rows carry, equal captions in the order they
+    // stand now; the same sorts from there give the grid's order again (each
+    // sort is stable, so rows equal in every sorted column keep the order
+    // they stood in). A rebuild then adds the rows at the end one after the
+    // other and sorts at most once per column.
     std::vector<std::uint32_t> order;
-    order.reserve(static_cast<std::size_t>(grid_->rowCount()));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranked; // rank, tag
+    const bool byRanks = !chain_.empty();
+    (byRanks ? ranked.reserve(grid_->rowCount()) : order.reserve(grid_->rowCount()));
     bool lost = false;
     grid_->rowSequence().forEach([&](int, const RowRecord *row) {
         if (row->tag() == 0 || row->tag() >= nextId_)
             lost = true;
-        order.push_back(row->tag());
+        if (byRanks)
+            ranked.emplace_back(row->captionRank(), row->tag());
+        else
+            order.push_back(row->tag());
     });
+    if (byRanks) {
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &entry : ranked)
+            order.push_back(entry.second);
+    }
     if (lost)
         throw JournalError(QStringLiteral("The capture journal %1 has lost track of the grid: it holds rows added "
                                           "without it.")
