@@ -12,6 +12,7 @@
 
 #include "JournalError.h"
 #include "JournalSteps.h"
+#include "JournalWriter.h"
 #include "RowPack.h"
 #include "SqliteDatabase.h"
 
@@ -503,18 +504,27 @@ void CaptureJournal::rebase()
         chain.push_back(static_cast<std::uint32_t>(s.first));
         chain.push_back(static_cast<std::uint32_t>(s.second));
     }
-    const qint64 now = nowMs();
-    SqliteDatabase::Transaction transaction(*db_);
-    flushPending(now);
-    storeBlob("order", RowPack::pack(order));
-    SqliteStatement base(*db_, "UPDATE grid SET base_seq = ?1, chain = ?2 WHERE id = 1");
+    if (pendingRows_ > 0) {
+        settle();
+        SqliteDatabase::Transaction transaction(*db_);
+        flushPending(nowMs());
+        transaction.commit();
+    }
+    // Only the order is read here; the writer writes it (4 MB at a million
+    // rows) while the capture goes on. Every later step comes after it.
+    const QByteArray packedOrder = RowPack::pack(order);
     const QByteArray packedChain = RowPack::pack(chain);
-    base.bind(1, lastSeq()).bindBlob(2, packedChain);
-    base.run();
-    SqliteStatement sorts(*db_, "DELETE FROM log WHERE kind = ?1 AND seq <= ?2");
-    sorts.bind(1, JournalStep::Sort).bind(2, lastSeq());
-    sorts.run();
-    transaction.commit();
+    writer_->post([this, packedOrder, packedChain] {
+        SqliteDatabase::Transaction transaction(*db_);
+        storeBlob("order", packedOrder);
+        SqliteStatement base(*db_, "UPDATE grid SET base_seq = ?1, chain = ?2 WHERE id = 1");
+        base.bind(1, lastSeq()).bindBlob(2, packedChain);
+        base.run();
+        SqliteStatement sorts(*db_, "DELETE FROM log WHERE kind = ?1 AND seq <= ?2");
+        sorts.bind(1, JournalStep::Sort).bind(2, lastSeq());
+        sorts.run();
+        transaction.commit();
+    });
     sortsSinceBase_ = 0;
     reorderedSinceBase_ = false;
     baseRows_ = order.size();
