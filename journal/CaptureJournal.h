@@ -55,8 +55,12 @@ struct UndoStep {
 // grid comes back as the user last saw it after a crash, a kill or a close,
 // a capture run resumes at its next page, and removals are undone.
 //
-// Each step is one transaction, committed before the call returns: a
-// page's rows are kept before the capture asks for the next page.
+// Each step is one transaction. A page is written by the journal's writer
+// thread while the capture goes on, and is in the file once
+// waitUntilKept() returns (call it before asking for the next page); every
+// other step is in the file when its call returns. The file stays sound
+// when the process is killed at any moment: the pages written are there at
+// the next start, a page half-written is not.
 //
 // The journal follows one grid. After opening it, take the grid up with
 // restore() or startFresh(); from then on every change to the grid's rows
