@@ -115,10 +115,12 @@ QString CaptureJournal::setAside(const QString &path)
 
 void CaptureJournal::openSchema()
 {
-    // Each commit is appended to the write-ahead log before the call
-    // returns, so a killed process (kill -9, a crash) loses nothing that was
-    // committed. NORMAL skips the flush to the disk at each commit: after a
-    // power cut the last steps may be missing, but the file stays sound.
+    // Each commit is in the write-ahead log (the system's file cache) once
+    // it returns, so a killed process (kill -9, a crash) loses nothing that
+    // was committed: that is what the journal is for. NORMAL skips the flush
+    // to the disk at each commit, and the copies back into the file are not
+    // flushed either (see WalCheckpointer): a power cut may cost the last
+    // steps or, rarely, the file, which is then moved aside.
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
     db_->exec("PRAGMA journal_size_limit=67108864");
