@@ -2,7 +2,7 @@
 # Runs the benchmark programs of a build and prints one table.
 #   bench/run.sh BUILD_DIR [SCRATCH_DIR]
 # SCRATCH_DIR (default: $TMPDIR or /tmp) takes the saved files; they are
-# deleted afterwards. Needs about 1 GB free there and 2 GB of memory.
+# deleted afterwards. Needs about 1.5 GB free there and 2 GB of memory.
 set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR [SCRATCH_DIR]}
 scratch=${2:-${TMPDIR:-/tmp}}
@@ -19,6 +19,8 @@ for rows in 100000 1000000; do
   echo "de-duplication at 14, 40 and 90% removed, $rows rows ..." >&2
   "$bin/vintra_bench_dedupe" --rows "$rows" >> "$out/$rows"
 done
+echo "journal, 1000000 rows ..." >&2
+"$bin/vintra_bench_journal" --rows 1000000 --dir "$scratch" > "$out/journal"
 echo "table view, 1000000 rows ..." >&2
 QT_QPA_PLATFORM=offscreen "$bin/vintra_bench_view" --rows 1000000 > "$out/view" 2>/dev/null
 
@@ -71,6 +73,21 @@ line "header click sort with the view, ms" "" "$(fmt 0 "$(val view view_header_s
 line "next row after it, with the view, ms" "" "$(fmt 0 "$(val view view_resort_add_ms)")" ""
 line "de-duplication with the view, ms" "" "$(fmt 0 "$(val view view_dedupe_ms)")" ""
 echo
+line "capture journal (SQLite file in $scratch)" "" "1,000,000 rows" ""
+line "page of 100 through the grid alone, ms (median)" "" "$(fmt 3 "$(val journal page_plain_median_ms)")" ""
+line "journal's part of a page, ms (median, clock)" "" "$(fmt 3 "$(val journal page_journal_ms)")" ""
+line "journal's part of a page, ms (median, CPU)" "" "$(fmt 3 "$(val journal page_journal_cpu_ms)")" ""
+line "  share of the page's intake (CPU)" "" "$(fmt 3 "$(val journal page_journal_cpu_share)")" "<= 0.05"
+line "page written to the file, ms (median)" "" "$(fmt 3 "$(val journal page_commit_median_ms)")" "< 1"
+line "page written to the file, ms (max of 100)" "" "$(fmt 3 "$(val journal page_commit_max_ms)")" ""
+line "journal file after the fill, MB" "" "$(fmt 0 "$(val journal file_mb)")" ""
+line "restore offer (open and count), ms" "" "$(fmt 1 "$(val journal offer_ms)")" ""
+line "restore in caption order, s" "" "$(fmt 2 "$(val journal restore_s)")" "seconds"
+line "restore sorted by a column, s" "" "$(fmt 2 "$(val journal restore_sorted_s)")" ""
+line "peak memory during the restore, MB" "" "$(fmt 0 "$(val journal restore_peak_mb)")" ""
+line "delete 10 rows, ms" "" "$(fmt 1 "$(val journal delete_ms)")" ""
+line "undo it (the grid rebuilt), s" "" "$(fmt 2 "$(val journal undo_s)")" ""
+line "header click recorded (new base), ms" "" "$(fmt 0 "$(val journal sort_record_ms)")" ""
 # Other programs at work on the machine slow every figure above; the load
 # says how busy it was (CPU time is the steadier measure then).
 echo "load average before and after: $load_before, $(cut -d' ' -f1 /proc/loadavg) ($(nproc) processors)"

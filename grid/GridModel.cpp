@@ -129,17 +129,49 @@ bool GridModel::FlatLineIsAlreadyInGrid(const QString &line) const
 
 int GridModel::addRow(const QStringList &items)
 {
+    const RowRecord *added = nullptr;
+    return addRow(items, 0, added);
+}
+
+int GridModel::addRow(const QStringList &items, std::uint32_t tag, const RowRecord *&added)
+{
     if (!sortedByCaption_)
         sortRows(0, Qt::AscendingOrder);
     const int fields = RowRecord::encode(items, encoded_);
     const QString caption = items.value(0);
     const int position = rows_.upperBoundByCaption(caption, collator_, bySortKeys_);
     RowRecord *row = arena_.make(encoded_, fields); // may throw: before the view is told
+    row->setTag(tag);
+    added = row;
     beginInsertRows(QModelIndex(), position, position);
     rows_.insert(position, row);
     index_.insert(row);
     endInsertRows();
     return position;
+}
+
+bool GridModel::appendRowIfLast(QByteArrayView stored, int fieldCount, std::uint32_t tag)
+{
+    if (!sortedByCaption_ || fieldCount < 1)
+        return false;
+    const qsizetype end = stored.indexOf(RowRecord::kSeparator);
+    const QString caption = QString::fromUtf8(end < 0 ? stored : stored.first(end));
+    if (!rows_.goesLast(caption, collator_))
+        return false;
+    RowRecord *row = arena_.make(stored, fieldCount); // may throw: before the view is told
+    row->setTag(tag);
+    const int position = rows_.size();
+    beginInsertRows(QModelIndex(), position, position);
+    rows_.insert(position, row);
+    index_.insert(row);
+    endInsertRows();
+    return true;
+}
+
+void GridModel::setRowTag(int row, std::uint32_t tag)
+{
+    if (row >= 0 && row < rows_.size())
+        rows_.at(row)->setTag(tag);
 }
 
 // ---- sorting

@@ -52,6 +52,9 @@ public:
     // Item 0 is the caption, the rest the sub-items. The row goes after the
     // rows whose caption sorts before or equal to it; returns its position.
     int addRow(const QStringList &items);
+    // The same, the new row carrying `tag` (see RowRecord::tag); `added`
+    // receives the row.
+    int addRow(const QStringList &items, std::uint32_t tag, const RowRecord *&added);
 
     // A click on a column header. The next addRow sorts by caption again.
     void sortByColumn(int column, Qt::SortOrder order);
@@ -68,6 +71,17 @@ public:
 
     // Memory held for the rows' text, free space included.
     std::size_t rowStorageBytes() const { return arena_.reservedBytes(); }
+
+    // Appends a row kept in its stored form (RowRecord::stored(), as a
+    // record of the grid holds it) with its tag, when it goes after every
+    // row of a grid in caption order; returns false and adds nothing
+    // otherwise (addRow then finds its place). Rebuilds a grid from rows
+    // in its own order without looking up each place.
+    bool appendRowIfLast(QByteArrayView stored, int fieldCount, std::uint32_t tag);
+
+    // Sets the tag of the row at `row` (see RowRecord::tag); out of range is
+    // passed over. The view is not told: a tag is not shown.
+    void setRowTag(int row, std::uint32_t tag);
 
     // Read access for the writers and the de-duplication.
     const RowRecord &record(int row) const { return *rows_.at(row); }

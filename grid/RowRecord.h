@@ -51,6 +51,12 @@ public:
     std::uint32_t captionRank() const { return captionRank_; }
     void setCaptionRank(std::uint32_t rank) { captionRank_ = rank; }
 
+    // A number the row carries for whoever keeps a record of the grid (the
+    // capture journal names rows by it); 0 when nobody set one. It travels
+    // with the row through sorts and compaction.
+    std::uint32_t tag() const { return tag_; }
+    void setTag(std::uint32_t tag) { tag_ = tag; }
+
 private:
     RowRecord() = default;
     static constexpr std::uint32_t kCurrencyFlag = 0x80000000u;
@@ -59,6 +65,7 @@ private:
     std::uint32_t bytes_ = 0;
     std::uint32_t fields_ = 0;
     std::uint32_t captionRank_ = 0;
+    std::uint32_t tag_ = 0;
     char text_[1];
 };
 

@@ -89,6 +89,11 @@ const RowSequence::Chunk &RowSequence::known(const Chunk &chunk) const
     return chunk;
 }
 
+bool RowSequence::goesLast(const QString &caption, const QCollator &collator) const
+{
+    return chunks_.empty() || collator.compare(caption, known(chunks_.back()).lastCaption) >= 0;
+}
+
 int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const
 {
     if (chunks_.empty())
@@ -105,8 +110,12 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
             c.lastKey = collator.sortKey(c.lastCaption);
         return key->compare(*c.lastKey) < 0;
     };
+    // Rows that come in caption order (a grid rebuilt from a record of it)
+    // all go at the end: one comparison with the last row settles it.
+    if (!chunkAfter(chunks_.back()))
+        return size_;
     int lo = 0;
-    int hi = static_cast<int>(chunks_.size());
+    int hi = static_cast<int>(chunks_.size()) - 1;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         // The chunks the next two steps may look at, fetched meanwhile: in
@@ -122,8 +131,6 @@ int RowSequence::upperBoundByCaption(const QString &caption, const QCollator &co
         else
             lo = mid + 1;
     }
-    if (lo == static_cast<int>(chunks_.size()))
-        return size_;
     const auto &rows = chunks_[lo].rows;
     // The chunk's row addresses all at once, rather than one wait per step.
     for (std::size_t offset = 0; offset < rows.size() * sizeof(RowRecord *); offset += 64)

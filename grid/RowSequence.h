@@ -36,6 +36,9 @@ public:
     // collation key, so that only the rows of one chunk are read and most
     // comparisons are of bytes.
     int upperBoundByCaption(const QString &caption, const QCollator &collator, bool bySortKeys) const;
+    // For a sequence in caption order: whether a row of this caption goes
+    // after every row (one comparison, with the last row).
+    bool goesLast(const QString &caption, const QCollator &collator) const;
 
     RowList toVector() const;
     void assign(const RowList &rows);

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-  libgl-dev libcpp-httplib-dev zlib1g-dev
+  libgl-dev libcpp-httplib-dev zlib1g-dev libsqlite3-dev
   python3 python3-openpyxl
   xvfb xauth
 )

@@ -40,6 +40,7 @@ private slots:
     void headerSortThenAddSortsByCaptionAgain();
     void removeRowsFromLastToFirst();
     void clearKeepsColumns();
+    void rowTagsTravelWithTheirRows();
     void largeGridKeepsOrderAndIndex_data();
     void largeGridKeepsOrderAndIndex();
 };
@@ -274,6 +275,37 @@ void TestGridModel::largeGridKeepsOrderAndIndex()
         QVERIFY(grid.FlatLineIsAlreadyInGrid(line));
     const QStringList left = flatRows(grid);
     QCOMPARE(QSet<QString>(left.begin(), left.end()), kept);
+}
+
+void TestGridModel::rowTagsTravelWithTheirRows()
+{
+    GridModel grid(locale());
+    grid.appendColumn(QStringLiteral("Value"), 80);
+    const RowRecord *added = nullptr;
+    const QStringList lines{"c¤3", "a¤1", "b¤2", "a¤0"};
+    for (int i = 0; i < lines.size(); ++i) {
+        grid.addRow(fields(lines[i]), static_cast<std::uint32_t>(i + 1), added);
+        QCOMPARE(added->tag(), std::uint32_t(i + 1));
+        QCOMPARE(added->flatText(), lines[i]);
+    }
+    grid.addRow(fields(QStringLiteral("d¤4"))); // no tag
+    const auto tagOf = [&grid](const QString &line) {
+        for (int r = 0; r < grid.rowCount(); ++r)
+            if (grid.FlatRowText(r) == line)
+                return grid.record(r).tag();
+        return std::uint32_t(99);
+    };
+    grid.sortByColumn(1, Qt::DescendingOrder); // d c b a¤1 a¤0
+    grid.removeRows(QList<int>{0, 2});
+    grid.addRow(fields(QStringLiteral("e¤5"))); // a¤1 a¤0 c e: ties as the sort left them
+    grid.setRowTag(1, 7);
+    QCOMPARE(grid.FlatRowText(1), QStringLiteral("a¤0"));
+    QCOMPARE(tagOf("a¤0"), std::uint32_t(7));
+    QCOMPARE(tagOf("a¤1"), std::uint32_t(2));
+    QCOMPARE(tagOf("c¤3"), std::uint32_t(1));
+    QCOMPARE(tagOf("b¤2"), std::uint32_t(99)); // removed
+    QCOMPARE(tagOf("d¤4"), std::uint32_t(99));
+    QCOMPARE(tagOf("e¤5"), std::uint32_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestGridModel)
