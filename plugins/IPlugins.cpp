@@ -1,5 +1,7 @@
 #include "plugins/IPlugins.h"
 
+#include "filetemplate/FileTemplate.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +20,16 @@ PluginLoadError::PluginLoadError(Kind kind, const std::string &detail)
 
 TPlugin::TPlugin(const QString &FileName) : fFileName(FileName)
 {
+    if (filetemplate::IsTemplateFileName(FileName)) {
+        try {
+            fPlugin = filetemplate::OpenFileTemplate(FileName, &fFileTemplate);
+        } catch (const filetemplate::TemplateFileError &e) {
+            throw PluginLoadError(PluginLoadError::Kind::BadFile, e.what());
+        } catch (const std::exception &e) {
+            throw PluginLoadError(PluginLoadError::Kind::BadFile, e.what());
+        }
+        return;
+    }
     // RTLD_LOCAL: two templates may define the same symbols without seeing
     // each other's; RTLD_NOW: a library with unresolved symbols fails here,
     // not in the middle of a capture.
@@ -48,11 +60,18 @@ TPlugin::TPlugin(const QString &FileName) : fFileName(FileName)
 
 TPlugin::~TPlugin() { Unload(); }
 
+void TPlugin::SetProblemHandler(std::function<void(const QString &)> handler)
+{
+    if (fFileTemplate)
+        fFileTemplate->setProblemHandler(std::move(handler));
+}
+
 void TPlugin::Unload() noexcept
 {
     // The object's code lives in the library: release before unloading.
     if (IPlugin *plugin = fPlugin) {
         fPlugin = nullptr;
+        fFileTemplate = nullptr;
         plugin->Release();
     }
     if (fHandle) {

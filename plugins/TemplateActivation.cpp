@@ -53,6 +53,11 @@ void TemplateActivation::loadtemplate(const QString &s)
         core_.state.setControlMemo(QStringLiteral("EXTRA DATA..."));
         lendBrowser();
         GetColWidths(*core_.lv, plugin->GetColumnCount(), PluginText(plugin->GetColumnWidths()));
+        ActivePlugin->SetProblemHandler([this](const QString &problem) { core_.state.showMessage(problem); });
+    } catch (const PluginLoadError &e) {
+        // The cause (the loader's message, the file's line) is what lets
+        // the template's author act.
+        core_.state.showMessage(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
     } catch (...) {
         core_.state.showMessage(sNoValidTemplate);
     }

@@ -83,20 +83,32 @@ void TestPluginActivation::cleanup() { ActivePlugin.reset(); }
 void TestPluginActivation::unusableFilesLeaveNoTemplate_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("missing file") << ProbeLog::fixture(QStringLiteral("Missing.qtp"));
-    QTest::newRow("not a library") << ProbeLog::fixture(QStringLiteral("NotALibrary.qtp"));
-    QTest::newRow("no CreatePlugin") << ProbeLog::fixture(QStringLiteral("NoCreate.qtp"));
-    QTest::newRow("CreatePlugin stores nothing") << ProbeLog::fixture(QStringLiteral("NullCreate.qtp"));
+    QTest::addColumn<QString>("cause"); // what the message adds on its second line
+    QTest::newRow("missing file") << ProbeLog::fixture(QStringLiteral("Missing.qtp"))
+                                  << "Missing.qtp: cannot open shared object file: No such file or directory";
+    QTest::newRow("not a library") << ProbeLog::fixture(QStringLiteral("NotALibrary.qtp"))
+                                   << "NotALibrary.qtp: invalid ELF header";
+    QTest::newRow("no CreatePlugin") << ProbeLog::fixture(QStringLiteral("NoCreate.qtp"))
+                                     << "NoCreate.qtp: undefined symbol: CreatePlugin";
+    QTest::newRow("CreatePlugin stores nothing") << ProbeLog::fixture(QStringLiteral("NullCreate.qtp"))
+                                                 << "CreatePlugin stored no object";
+    const QString broken = TestEnvironment::freshFolder(QStringLiteral("broken")) + "/Broken.qtpj";
+    TestEnvironment::writeFile(broken, "{\"format\": 1, \"name\": \"Shop\",\n \"records\": 5, \"columns\": []}");
+    QTest::newRow("template file with a wrong field") << broken << "Broken.qtpj, line 2: records: must be a text in quotes";
 }
 
 void TestPluginActivation::unusableFilesLeaveNoTemplate()
 {
     QFETCH(QString, file);
+    QFETCH(QString, cause);
     core_->loadtemplate(probe());
     QVERIFY(ActivePlugin);
     core_->state.clearMessages();
     core_->loadtemplate(file);
-    QCOMPARE(core_->state.messages(), QStringList{"Not a valid QTPL file!"});
+    const QStringList messages = core_->state.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].section(u'\n', 0, 0), QStringLiteral("Not a valid QTPL file!"));
+    QVERIFY2(messages[0].section(u'\n', 1).endsWith(cause), qPrintable(messages[0]));
     QVERIFY(!ActivePlugin); // the previous template is gone too
     QVERIFY(!ProbeLog::isLoaded(file));
 }
