@@ -60,7 +60,7 @@ Detection DetectTemplate(IHostDocument &document, const DetectionOptions &option
     const QJsonObject cfg{{QStringLiteral("budgetMs"), options.budgetMs},
                           {QStringLiteral("maxElements"), options.maxElements},
                           {QStringLiteral("maxChildren"), options.maxChildren},
-                          {QStringLiteral("minScore"), 0.05}};
+                          {QStringLiteral("minScore"), 0.3}};
     bool ok = false;
     const std::string answer =
         evalScript(document, CallScript(DetectionScriptLibrary(), "vintraDetect", cfg).toStdString(), &ok);
@@ -91,8 +91,11 @@ Detection DetectTemplate(IHostDocument &document, const DetectionOptions &option
         column.ownText = c.value(QStringLiteral("own")).toBool();
         spec.columns.push_back(column);
     }
-    if (spec.columns.empty())
-        spec.columns.push_back(ColumnSpec{QStringLiteral("Text")});
+    if (spec.columns.empty()) {
+        ColumnSpec whole; // the record's whole text
+        whole.caption = QStringLiteral("Text");
+        spec.columns.push_back(whole);
+    }
 
     const QJsonObject next = o.value(QStringLiteral("next")).toObject();
     if (!next.isEmpty()) {
@@ -112,7 +115,8 @@ Detection DetectTemplate(IHostDocument &document, const DetectionOptions &option
     }
     spec.wait.stableMs = d.drawnByScript ? 500 : 0;
 
-    const PageRecords page = ReadPageRecords(document, spec, PageScriptLibrary(), false);
+    // Widths from a few more records than are shown.
+    const PageRecords page = ReadPageRecords(document, spec, PageScriptLibrary(), false, 50);
     for (std::size_t r = 0; r < page.rows.size() && int(r) < options.sampleRows; ++r)
         d.sample.push_back(page.rows[r]);
     for (std::size_t k = 0; k < spec.columns.size(); ++k)

@@ -28,13 +28,13 @@ int DetailColumnCount(const TemplateSpec &spec)
 }
 }
 
-PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, const QString &library, bool onlyNew)
+PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, const QString &library, bool onlyNew,
+                            int maxRecords)
 {
     PageRecords page;
     bool ok = false;
     const QString answer = Eval(
-        document, CallScript(library, "vintraRecords", RecordsConfig(spec, onlyNew, MaxRecordsPerRead, ReadBudgetMs)),
-        &ok);
+        document, CallScript(library, "vintraRecords", RecordsConfig(spec, onlyNew, maxRecords, ReadBudgetMs)), &ok);
     const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
     if (!ok || o.isEmpty())
         return page;

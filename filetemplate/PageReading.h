@@ -31,7 +31,8 @@ struct PageRecords {
 
 // The records of the page the document shows. onlyNew: leave out those an
 // earlier call read on the same page (endless lists, "load more").
-PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, const QString &library, bool onlyNew);
+PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, const QString &library, bool onlyNew,
+                            int maxRecords = MaxRecordsPerRead);
 
 // The first selector of spec the browser cannot parse, as "field: selector";
 // empty when all can.

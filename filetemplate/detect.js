@@ -123,6 +123,9 @@ function vintraScore(g, bodyText) {
   if (withText < 0.6 * sample.length) return 0;
   var share = Math.min(1, text * (g.estimated / sample.length) / Math.max(bodyText, 1));
   var fields = Math.min(parts / sample.length, 6);
+  // Paragraphs of prose are not records: a record has parts, or is a list
+  // item or a table row.
+  if (fields < 1.5 && !/^(LI|TR|DT|DD)$/.test(g.members[0].tagName)) return 0;
   var alike = Math.max(0.3, topShape / sample.length);
   var score = share * fields * Math.log2(g.estimated + 1) * alike;
   if (g.parent.closest('nav, header, footer, aside, [role="navigation"]')) score *= 0.3;
@@ -135,7 +138,11 @@ function vintraGroupSelector(g) {
   var path = [];
   var node = g.parent;
   var selector = g.step;
-  var members = new Set(g.members);
+  // Members are the parent's children of the group's shape (a huge parent
+  // was only partly looked at), header rows aside.
+  var isMember = function (e) {
+    return e.parentElement === g.parent && e.matches(g.step) && (e.tagName !== 'TR' || !!e.querySelector(':scope > td'));
+  };
   for (var depth = 0; node && depth < 8; ++depth) {
     var here;
     if (node === document.body) here = 'body';
@@ -144,12 +151,13 @@ function vintraGroupSelector(g) {
     path.unshift(here);
     selector = path.join(' > ') + ' > ' + g.step;
     var matched = document.querySelectorAll(selector);
-    var extra = Array.prototype.filter.call(matched, function (e) { return !members.has(e); });
+    var extra = [];
+    for (var i = 0; i < matched.length && extra.length < 50; ++i) if (!isMember(matched[i])) extra.push(matched[i]);
     if (!extra.length) return selector;
     // A header row among the rows: leave the first child out.
     if (extra.every(function (e) { return !e.previousElementSibling; })) {
       var without = path.join(' > ') + ' > ' + g.step + ':not(:first-child)';
-      if (document.querySelectorAll(without).length === g.members.length || extra.length === 1) return without;
+      if (Array.prototype.every.call(document.querySelectorAll(without), isMember)) return without;
     }
     if (node === document.body || here.charAt(0) === '#') break;
     node = node.parentElement;

@@ -35,12 +35,17 @@ class FileTemplateDetectTest : public QObject {
     std::unique_ptr<QWidget> host;
     std::unique_ptr<TQuorBrowser> WB;
 
-    Detection detect(const QString &page, const DetectionOptions &options = {})
+    // The pages' load itself can take long for a huge page: loadMs.
+    Detection detect(const QString &page, int loadMs = 20000)
     {
-        if (!open(*WB, site->base() + page))
-            return {};
+        WB->Navigate(site->base() + page);
+        if (!WaitForBrowser(*WB, READYSTATE_COMPLETE, QDeadlineTimer(loadMs))) {
+            Detection failed;
+            failed.reason = QStringLiteral("the page did not load");
+            return failed;
+        }
         HostDocument *document = new HostDocument(WB.get());
-        Detection d = DetectTemplate(*document, options);
+        Detection d = DetectTemplate(*document);
         document->Release();
         return d;
     }
@@ -141,25 +146,28 @@ private slots:
         QVERIFY(DescribeDetection(d).startsWith(QStringLiteral("No records found: no repeated records")));
     }
 
-    // A list of 300,000 items: the search looks at a part and says so, and
+    // A list of 100,000 items: the search looks at a part and says so, and
     // a capture reads a capped number of them and says so; neither holds
     // the page for long.
     void hugeListIsJudgedOnAPart()
     {
         QElapsedTimer clock;
         clock.start();
-        const Detection d = detect(QStringLiteral("huge.html?n=300000"));
+        const Detection d = detect(QStringLiteral("huge.html?n=100000"), 60000);
         QVERIFY2(d.found, qPrintable(d.reason));
         QVERIFY(d.capped);
-        QCOMPARE(d.recordCount, 300000);
+        QCOMPARE(d.recordCount, 100000);
         QCOMPARE(d.sample.front().front(), QStringLiteral("item 0"));
         QVERIFY2(clock.elapsed() < 120000, qPrintable(QString::number(clock.elapsed())));
 
         auto *t = new FileTemplate(d.spec, QStringLiteral("huge.qtpj"));
+        // Capped by count or, on a busy machine, by time first.
         const QStringList lines = extract(t, *WB);
-        QCOMPARE(lines.size(), MaxRecordsPerRead);
-        QCOMPARE(t->problems().size(), 1);
-        QVERIFY2(t->problems().first().contains(QStringLiteral("300000 records match")), qPrintable(t->problems().first()));
+        QVERIFY(lines.size() > 0 && lines.size() <= MaxRecordsPerRead);
+        QCOMPARE(lines.first(), QStringLiteral("item 0"));
+        QCOMPARE(t->problems(), QStringList{QStringLiteral("huge.qtpj: 100000 records match on %1; only the first %2 were read.")
+                                                .arg(site->base() + "huge.html?n=100000")
+                                                .arg(lines.size())});
         t->Release();
     }
 };

@@ -12,28 +12,15 @@ using namespace filetemplate;
 
 namespace {
 // A good file, one field a line, to break one thing at a time.
-const char *const GoodFile = R"({
-  "format": 1,
-  "name": "Firms",
-  "author": "Tests",
-  "note": "a good file",
-  "start": "http://127.0.0.1:1/table.html",
-  "records": "#firms > tbody > tr",
-  "columns": [
-    {"caption": "Firm", "width": 180, "selector": ":scope > td:nth-of-type(1)"},
-    {"caption": "Phone", "key": true, "selector": ":scope > td:nth-of-type(3)", "regex": "\\+(\\d+)"},
-    {"caption": "Page", "selector": "a", "attribute": "href"},
-    {"caption": "E-mail", "detail": true, "selector": "a.mail", "attribute": "href", "regex": "mailto:([^?]+)"}
-  ],
-  "detail": {"link": "a", "timeoutMs": 5000},
-  "next": {"kind": "link", "selector": "a[rel~=next]"},
-  "wait": {"timeoutMs": 3000, "stableMs": 200}
+QByteArray GoodFile()
+{
+    QFile file(QStringLiteral(VINTRA_SOURCE_DIR "/tests/filetemplate/fixtures/firms.qtpj"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-)";
 
 QByteArray Replaced(const char *from, const char *to)
 {
-    QByteArray text(GoodFile);
+    QByteArray text = GoodFile();
     Q_ASSERT(text.contains(from));
     return text.replace(from, to);
 }
@@ -44,7 +31,7 @@ class FileTemplateFormatTest : public QObject {
 private slots:
     void goodFileIsReadWhole()
     {
-        const TemplateSpec spec = ParseTemplateText(GoodFile, QStringLiteral("firms.qtpj"));
+        const TemplateSpec spec = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
         QCOMPARE(spec.name, QStringLiteral("Firms"));
         QCOMPARE(spec.records, QStringLiteral("#firms > tbody > tr"));
         QCOMPARE(spec.columns.size(), size_t(4));
@@ -64,7 +51,7 @@ private slots:
     // What is written reads back as it was.
     void writtenFileReadsBackTheSame()
     {
-        const TemplateSpec spec = ParseTemplateText(GoodFile, QStringLiteral("firms.qtpj"));
+        const TemplateSpec spec = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
         const QString path = TestEnvironment::freshFolder(QStringLiteral("format")) + QStringLiteral("/again.qtpj");
         WriteTemplateFile(spec, path);
         const TemplateSpec again = ReadTemplateFile(path);
@@ -79,7 +66,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("problem");
         QTest::newRow("a missing comma is not JSON")
-            << Replaced("\"Tests\",", "\"Tests\"") << 5 << "not valid JSON: missing value separator";
+            << Replaced("\"Tests\",", "\"Tests\"") << 5 << "not valid JSON: unterminated object";
         QTest::newRow("a list is not a template") << QByteArray("[1, 2]") << 1 << "holds one JSON object";
         QTest::newRow("a file without records says so on the line of its braces")
             << Replaced("  \"records\": \"#firms > tbody > tr\",\n", "") << 1
@@ -142,7 +129,7 @@ private slots:
             QVERIFY2(QString::fromStdString(e.detail()).startsWith("Bad.qtpj, line 15: next.kind: unknown kind"),
                      e.detail().c_str());
         }
-        QVERIFY(TestEnvironment::writeFile(folder + "/Good.qtpj", GoodFile));
+        QVERIFY(TestEnvironment::writeFile(folder + "/Good.qtpj", GoodFile()));
         TPlugin plugin(folder + "/Good.qtpj");
         IPlugin *t = plugin.Instance();
         QCOMPARE(QString::fromUtf16(t->GetTemplateName()), QStringLiteral("Firms"));

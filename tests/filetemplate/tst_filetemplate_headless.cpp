@@ -150,11 +150,17 @@ private slots:
         const QStringList lines = csvLines(csv);
         QCOMPARE(lines.size(), 1 + Firms);
         QCOMPARE(lines.first(), csvLine({"Company", "Address", "Telephone", "Sector", "Founded", "Company link"}));
+        // The grid keeps its rows in its own order.
+        QStringList expected;
         for (int i = 0; i < Firms; ++i) {
             const Firm f = firm(i);
-            QCOMPARE(lines[i + 1], csvLine({f.name, f.street + ' ' + f.town, f.phone, f.sector, f.founded,
-                                            site_.url(QStringLiteral("/register/firm/%1").arg(i + 1)).toString()}));
+            expected << csvLine({f.name, f.street + ' ' + f.town, f.phone, f.sector, f.founded,
+                                 site_.url(QStringLiteral("/register/firm/%1").arg(i + 1)).toString()});
         }
+        QStringList rows = lines.mid(1);
+        rows.sort();
+        expected.sort();
+        QCOMPARE(rows, expected);
     }
 
     void unusableTemplatesTellWhy_data()

@@ -29,10 +29,19 @@ TemplateSpec firmsWithEmail()
     TemplateSpec spec;
     spec.name = QStringLiteral("Firms");
     spec.records = QStringLiteral("#firms > tbody > tr");
-    spec.columns = {ColumnSpec{QStringLiteral("Firm"), 200, false, QStringLiteral(":scope > td:nth-of-type(1)")},
-                    ColumnSpec{QStringLiteral("Address"), 200, false, QStringLiteral(":scope > td:nth-of-type(2)")},
-                    ColumnSpec{QStringLiteral("E-mail"), 200, true, QStringLiteral("a.mail"), QStringLiteral("href"),
-                               false, QStringLiteral("^mailto:([^?]+)"), true}};
+    auto column = [](const char *caption, const char *selector) {
+        ColumnSpec c;
+        c.caption = QString::fromUtf8(caption);
+        c.selector = QString::fromUtf8(selector);
+        return c;
+    };
+    spec.columns = {column("Firm", ":scope > td:nth-of-type(1)"), column("Address", ":scope > td:nth-of-type(2)"),
+                    column("E-mail", "a.mail")};
+    ColumnSpec &email = spec.columns.back();
+    email.key = true;
+    email.attribute = QStringLiteral("href");
+    email.regex = QStringLiteral("^mailto:([^?]+)");
+    email.detail = true;
     spec.detail.link = QStringLiteral("a");
     spec.next.kind = NextKind::Link;
     spec.next.selector = QStringLiteral("a[rel~=next]");

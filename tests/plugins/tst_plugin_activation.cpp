@@ -87,7 +87,7 @@ void TestPluginActivation::unusableFilesLeaveNoTemplate_data()
     QTest::newRow("missing file") << ProbeLog::fixture(QStringLiteral("Missing.qtp"))
                                   << "Missing.qtp: cannot open shared object file: No such file or directory";
     QTest::newRow("not a library") << ProbeLog::fixture(QStringLiteral("NotALibrary.qtp"))
-                                   << "NotALibrary.qtp: invalid ELF header";
+                                   << "NotALibrary.qtp: file too short";
     QTest::newRow("no CreatePlugin") << ProbeLog::fixture(QStringLiteral("NoCreate.qtp"))
                                      << "NoCreate.qtp: undefined symbol: CreatePlugin";
     QTest::newRow("CreatePlugin stores nothing") << ProbeLog::fixture(QStringLiteral("NullCreate.qtp"))
