@@ -191,6 +191,22 @@ private slots:
         QVERIFY2(o.err.contains(QStringLiteral("Cannot load the template")), qPrintable(o.err));
     }
 
+    // At capture time: the message on stderr, no file written.
+    void selectorThatMatchesNothingIsTold()
+    {
+        const QString file = folder_ + QStringLiteral("/nothing.qtpj");
+        QVERIFY(TestEnvironment::writeFile(file, "{\"format\": 1, \"name\": \"x\", \"records\": \"div.firm\",\n"
+                                                 " \"columns\": [{\"caption\": \"A\"}], \"wait\": {\"timeoutMs\": 500}}"));
+        const QString csv = folder_ + QStringLiteral("/nothing.csv");
+        const QString start = site_.url(QStringLiteral("/register")).toString();
+        const Outcome o = run({QStringLiteral("--capture"), file, QStringLiteral("--start"), start,
+                               QStringLiteral("--out"), csv});
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.err.contains("nothing.qtpj: the records selector \"div.firm\" matches nothing on " + start), qPrintable(o.err));
+        QVERIFY2(o.out.contains(QStringLiteral("No rows captured; nothing written.")), qPrintable(o.out));
+        QVERIFY(!QFile::exists(csv));
+    }
+
     void pageWithoutRecords()
     {
         const QString file = folder_ + QStringLiteral("/none.qtpj");

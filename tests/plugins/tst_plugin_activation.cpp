@@ -7,6 +7,7 @@
 #include "app/MessageTexts.h"
 #include "app/VintraCore.h"
 #include "browser/EventWait.h"
+#include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
@@ -36,6 +37,7 @@ private slots:
     void sameFileTwiceChecksAgain();
     void tooManyColumnsKeepsTheTemplate();
     void pluginIsOKWithoutTemplate();
+    void templateFileActivatesLikeALibrary();
 
 private:
     QString probe() const { return ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp")); }
@@ -249,6 +251,39 @@ void TestPluginActivation::pluginIsOKWithoutTemplate()
     core_->state.clearMessages();
     QVERIFY(core_->PluginIsOK());
     QVERIFY(core_->state.messages().isEmpty());
+}
+
+// A template file goes through the same steps as a library: window texts,
+// grid, start page, update check by its file name; and what it finds wrong
+// on a page reaches the window's message.
+void TestPluginActivation::templateFileActivatesLikeALibrary()
+{
+    const QString file = TestEnvironment::freshFolder(QStringLiteral("file-template")) + "/Shop.qtpj";
+    QVERIFY(TestEnvironment::writeFile(
+        file, QStringLiteral("{\"format\": 1, \"name\": \"Shop Ωμέγα\", \"author\": \"Tests\", \"note\": \"a file\",\n"
+                             " \"start\": \"%1\", \"records\": \"li.shop\",\n"
+                             " \"columns\": [{\"caption\": \"Name\", \"width\": 150}, {\"caption\": \"City\", \"key\": true}],\n"
+                             " \"wait\": {\"timeoutMs\": 500}}")
+                  .arg(pages_.url("/start").toString())
+                  .toUtf8()));
+    const int queries = maker_.templateDateQueries(QStringLiteral("Shop.qtpj"));
+    core_->loadtemplate(file);
+    QVERIFY(ActivePlugin);
+    QVERIFY(core_->state.messages().isEmpty());
+    QCOMPARE(core_->state.caption(), CaptionPrefix + " Template: Shop Ωμέγα created by Tests [a file]");
+    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite() + "templates/Shop.qtpj");
+    QCOMPARE(maker_.templateDateQueries(QStringLiteral("Shop.qtpj")), queries + 1);
+    QCOMPARE(core_->lv->columnCaption(1), QStringLiteral("City"));
+    QCOMPARE(core_->lv->columnWidth(0), 150);
+    QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(core_->WB->LocationURL(), pages_.url("/start").toString());
+
+    HostDocument *document = new HostDocument(core_->WB);
+    QCOMPARE(QString::fromUtf16(ActivePlugin->Instance()->ExtractData(document)), QString());
+    document->Release();
+    QCOMPARE(core_->state.messages(),
+             QStringList{"Shop.qtpj: the records selector \"li.shop\" matches nothing on " + pages_.url("/start").toString()
+                         + ". Nothing was captured from that page."});
 }
 
 QTEST_MAIN(TestPluginActivation)
