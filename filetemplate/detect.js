@@ -2,9 +2,9 @@
 // the next-page control. Needs page.js (and the kit's text helper) in front
 // of it. vintraDetect(cfg) answers with a JSON text.
 //
-// Records are the largest group of same-shaped sibling elements with text
-// in them, scored by how many there are, how much of the page's text they
-// hold and how many distinct parts each has. The work is capped: at most
+// Records are the largest group (three or more) of same-shaped sibling
+// elements with text in them, scored by how many there are, how much of
+// the page's text they hold and how many distinct parts each has. The work is capped: at most
 // cfg.maxElements elements are looked at, cfg.maxChildren children of one
 // parent, and the search stops after cfg.budgetMs.
 
@@ -88,7 +88,8 @@ function vintraGroups(cfg, state) {
     }
     for (var key2 in parts) {
       var g = parts[key2];
-      if (g.members.length >= 2) {
+      // Two alike are a coincidence as often as a list.
+      if (g.members.length >= 3) {
         g.estimated = Math.round(g.members.length * total / Math.max(examined, 1));
         groups.push(g);
       }
