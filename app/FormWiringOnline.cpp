@@ -3,7 +3,6 @@
 // connected to the classes that do the work.
 #include "TfrmVintra.h"
 
-#include "Pictures.h"
 #include "SideBar.h"
 #include "VintraCore.h"
 #include "browser/BrowsingOptions.h"
@@ -31,22 +30,22 @@ void TfrmVintra::wireOnlineAndPages()
     // The handlers' objects live as long as the window.
     auto *keep = new QObject(this);
     keep->setObjectName(QStringLiteral("onlineAndPages"));
-    auto options = std::make_shared<BrowsingOptions>(c);
-    auto update = std::make_shared<ProgramUpdateCheck>(c);
-    auto downloads = std::make_shared<UpdateDownloads>(c);
-    auto blink = std::make_shared<UpdatePluginBlink>(c);
-    auto bugReport = std::make_shared<BugReport>(c);
+    auto options = std::make_shared<BrowsingOptions>(*c.WB, [&c](const QString &agent) { c.passOffAs(agent); });
+    auto update = std::make_shared<ProgramUpdateCheck>(c.state, c.notices, c.makerSite(), *c.wb2);
+    auto downloads = std::make_shared<UpdateDownloads>(c.state, c.notices, *c.WB, c.Timer);
+    auto blink = std::make_shared<UpdatePluginBlink>(c.state, c.Timer);
+    auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB);
 
     // Browsing options and identity.
-    for (QCheckBox *box : cgBrowserOptions)
+    for (QCheckBox *box : ui_.cgBrowserOptions)
         connect(box, &QCheckBox::clicked, keep, [this, options] {
             std::array<bool, BrowsingOptions::BoxCount> checked{};
             for (int i = 0; i < BrowsingOptions::BoxCount; ++i)
-                checked[i] = cgBrowserOptions.at(i)->isChecked();
+                checked[i] = ui_.cgBrowserOptions.at(i)->isChecked();
             options->cgBrowserOptionsCheckBoxClick(checked);
         });
-    connect(acShowBrowserImages, &QAction::triggered, keep,
-            [this, options] { options->acShowBrowserImagesExecute(*acShowBrowserImages); });
+    connect(ui_.acShowBrowserImages, &QAction::triggered, keep,
+            [this, options] { options->acShowBrowserImagesExecute(*ui_.acShowBrowserImages); });
     for (const BrowserIdentity &identity : BrowsingOptions::Identities())
         if (auto *item = findChild<QAction *>(identity.item)) {
             item->setToolTip(identity.agent);
@@ -54,17 +53,17 @@ void TfrmVintra::wireOnlineAndPages()
         }
 
     // The quick list window, hidden until asked for.
-    auto *frmQuorList = new TfrmQuorList(c, this);
+    auto *frmQuorList = new TfrmQuorList(c.notices, *c.WB, this);
     if (auto *toggle = findChild<QAction *>(QStringLiteral("ShowHideQuorListWindowlet1")))
         connect(toggle, &QAction::triggered, frmQuorList, [frmQuorList] { ShowHideQuorListWindowlet1Click(*frmQuorList); });
 
     // The bookmark.
-    bookmark_ = new Bookmark(c, this);
+    bookmark_ = new Bookmark(c.notices, *c.WB, this);
     bookmark_->setObjectName(QStringLiteral("bookmark"));
-    connect(bookmark_, &Bookmark::favoritePageChanged, mnPopFavoritePage,
+    connect(bookmark_, &Bookmark::favoritePageChanged, ui_.mnPopFavoritePage,
             [this](const QString &caption, const QString &hint) {
-                mnPopFavoritePage->setText(caption);
-                mnPopFavoritePage->setToolTip(hint);
+                ui_.mnPopFavoritePage->setText(caption);
+                ui_.mnPopFavoritePage->setToolTip(hint);
             });
     if (auto *acBookmark = findChild<QAction *>(QStringLiteral("acBookmark")))
         connect(acBookmark, &QAction::triggered, bookmark_, [this] {
@@ -74,15 +73,15 @@ void TfrmVintra::wireOnlineAndPages()
                 QMessageBox::critical(this, QApplication::applicationName(), QString::fromUtf8(e.what()));
             }
         });
-    connect(mnPopFavoritePage, &QAction::triggered, bookmark_, [this] { bookmark_->mnPopFavoritePageClick(); });
+    connect(ui_.mnPopFavoritePage, &QAction::triggered, bookmark_, [this] { bookmark_->mnPopFavoritePageClick(); });
 
     // Update check, downloads and the template button's caption.
     if (auto *btnUpgrade = findChild<QToolButton *>(QStringLiteral("btnUpgrade")))
         connect(btnUpgrade->defaultAction(), &QAction::triggered, keep, [update] { update->btnUpgradeClick(); });
-    connect(btnupdateprog, &QToolButton::clicked, keep, [downloads] { downloads->btnupdateprogClick(); });
-    connect(btnUpdateplugin, &QToolButton::clicked, keep, [downloads] { downloads->btnUpdatepluginClick(); });
+    connect(ui_.btnupdateprog, &QToolButton::clicked, keep, [downloads] { downloads->btnupdateprogClick(); });
+    connect(ui_.btnUpdateplugin, &QToolButton::clicked, keep, [downloads] { downloads->btnUpdatepluginClick(); });
     connect(&c.Timer, &QTimer::timeout, keep, [blink] { blink->TimerTimer(); });
-    // The profile of the window's browsers (made later, by FormCreate).
+    // The profile of the window's browsers.
     new DownloadPrompt(
         QWebEngineProfile::defaultProfile(),
         [this](const QString &proposed) {
@@ -91,13 +90,13 @@ void TfrmVintra::wireOnlineAndPages()
         keep);
 
     // Bug report and the web site.
-    connect(acBugReport, &QAction::triggered, keep, [bugReport] { bugReport->acBugReportExecute(); });
+    connect(ui_.acBugReport, &QAction::triggered, keep, [bugReport] { bugReport->acBugReportExecute(); });
     if (auto *glow = findChild<QToolButton *>(QStringLiteral("AdvGlowButton1")))
         connect(glow->defaultAction(), &QAction::triggered, keep, [bugReport] { bugReport->acBugReportExecute(); });
-    connect(vpl, &SideBar::itemClicked, keep, [this, bugReport](const QString &name) {
+    connect(ui_.vpl, &SideBar::itemClicked, keep, [this, bugReport](const QString &name) {
         if (name == QLatin1String("itiBug") || name == QLatin1String("itiEnquiries"))
             bugReport->itiBugItemClick();
         else if (name == QLatin1String("itiWebsite"))
-            bugReport->itiWebsiteItemClick(vpl->item(name)->toolTip());
+            bugReport->itiWebsiteItemClick(ui_.vpl->item(name)->toolTip());
     });
 }

@@ -1,21 +1,19 @@
 #include "HeadlessCapture.h"
 
-#include "FormState.h"
-#include "Globals.h"
-#include "InstallSettings.h"
-#include "MessageTexts.h"
 #include "VintraCore.h"
-#include "uLingo.h"
 #include "browser/EventWait.h"
+#include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/CsvWriter.h"
 #include "export/WorkbookWriter.h"
 #include "filetemplate/DetectCommand.h"
-#include "browser/HostBrowser.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/Notices.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -29,13 +27,6 @@
 #include <unistd.h>
 
 namespace {
-// Message texts only: there are no controls to label.
-class NoControls : public LanguageTarget {
-    void setHint(const QString &, const QString &) override {}
-    void setCaption(const QString &, const QString &) override {}
-    void setHeaderColours(const QString &, const QColor &, const QColor &) override {}
-};
-
 int interruptPipe[2] = {-1, -1};
 
 void onInterrupt(int)
@@ -179,22 +170,11 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(1280, 900);
-    VintraCore core(&host);
-    core.createBrowsers();
-    core.setProgramFolder(QString());
-    core.attachBrowserHandlers();
-    core.readCaptionPrefix();
-    try {
-        NoControls none;
-        ApplyLanguageFile(LanguageFilePath(ProgramFolder, ReadLingo()), none);
-    } catch (...) {
-    }
+    RecordingNotices notices([&err](const QString &text) { err << text << Qt::endl; });
+    VintraCore core(&host, notices);
+    core.start({});
     core.WB->view()->resize(1280, 900);
     host.show();
-    core.wb2->Navigate(QStringLiteral("about:blank"));
-    core.WBassist->Navigate(QStringLiteral("about:blank"));
-    QObject::connect(&core.state, &FormState::messageRequested, &core,
-                     [&err](const QString &text) { err << text << Qt::endl; });
     core.capture().setCaptionScrolling(false);
 
     const QString templatePath = QFileInfo(options.templatePath).absoluteFilePath();
@@ -213,8 +193,8 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     }
     out << "Start page: " << core.WB->LocationURL() << Qt::endl;
 
-    core.state.setSpeedSeconds(options.delaySeconds);
-    core.state.setAutoTurn(options.autoTurn);
+    core.options.setDelaySeconds(options.delaySeconds);
+    core.options.autoTurn = options.autoTurn;
     if (options.wantsEmail) {
         int picture = 0;
         core.extras().acSetWantsEmailExecute(true, picture);

@@ -1,14 +1,24 @@
 #include "SaveDialogHost.h"
 
+#include "state/FormState.h"
+#include "state/Notices.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
 
-SaveDialogHost::SaveDialogHost(QWidget *window, FormState &state) : window_(window), state_(state) {}
+SaveDialogHost::SaveDialogHost(QWidget *window, FormState &state, Notices &notices)
+    : window_(window), state_(state), notices_(notices)
+{
+}
 
 SaveDialogHost::~SaveDialogHost() { delete progress_.data(); }
+
+void SaveDialogHost::showMessage(const QString &text) { notices_.showMessage(text); }
+
+void SaveDialogHost::setControlMemo(const QString &text) { state_.setControlMemo(text); }
 
 std::optional<SaveDialogAnswer> SaveDialogHost::askSaveFileName(const SaveDialogRequest &request)
 {

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+class FormState;
+class Notices;
 class QProgressDialog;
 class QWidget;
 
@@ -12,11 +14,12 @@ class QWidget;
 // dialog for writes that last more than a moment.
 class SaveDialogHost : public SaveCommandHost {
 public:
-    SaveDialogHost(QWidget *window, FormState &state);
+    SaveDialogHost(QWidget *window, FormState &state, Notices &notices);
     ~SaveDialogHost() override;
 
     std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) override;
-    FormState &formState() override { return state_; }
+    void showMessage(const QString &text) override;
+    void setControlMemo(const QString &text) override;
     void beginProgress(const QString &fileName) override;
     bool updateProgress(qint64 done, qint64 total) override;
     void endProgress() override;
@@ -24,6 +27,7 @@ public:
 private:
     QWidget *window_;
     FormState &state_;
+    Notices &notices_;
     QString lastFolder_;
     QString currentFile_;
     QElapsedTimer clock_;

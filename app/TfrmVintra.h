@@ -1,37 +1,28 @@
 #pragma once
 
-#include "uLingo.h"
+#include "MainWindowUi.h"
+#include "state/Notices.h"
+#include "state/uLingo.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QStringList>
 
+#include <memory>
+
 class AlertServer;
-class QAction;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
-class QSpinBox;
-class QStackedWidget;
-class QTabWidget;
-class QTableView;
-class QTimer;
-class QToolBar;
-class QToolButton;
+class Bookmark;
 class SaveCommand;
 class SaveDialogHost;
-class SideBar;
-class TQuorBrowser;
 class VintraCore;
-class WaitBar;
-class Bookmark;
 
-// The main window. It owns the widgets and shows what the core's state
-// says; its handlers call into the subsystems.
-class TfrmVintra : public QMainWindow, private LanguageTarget {
+// The main window: it builds its widgets (MainWindowUi), starts the program
+// (VintraCore) and wires the two together. It shows what the core's state
+// says, answers its notices with real message boxes, sounds and the alert
+// window, and hands the user's commands to the subsystems. Tests find its
+// widgets by their object names.
+class TfrmVintra : public QMainWindow, private LanguageTarget, private Notices {
     Q_OBJECT
 public:
     struct Options {
@@ -59,63 +50,6 @@ public:
     void acSaveExecute(bool fromExcelButton);
     void acSetWantsEmailExecute();
 
-    // Widgets, by the names the rest of the program knows them by.
-    SideBar *vpl = nullptr;
-    QCheckBox *cbAutoTurn = nullptr;
-    QSpinBox *spSpeed = nullptr;
-    QLabel *spSpeedLabel = nullptr;
-    WaitBar *ImgWait2 = nullptr;
-    QLabel *ImgLogo = nullptr;
-    QLabel *ImgVintra2 = nullptr;
-    QToolButton *btnupdateprog = nullptr;
-    QToolButton *btnUpdateplugin = nullptr;
-    QPlainTextEdit *mmControl = nullptr;
-    QLabel *itiCaptureBadge = nullptr;
-    QLabel *indicGrid = nullptr;
-    QTabWidget *pg = nullptr;
-    QWidget *opWeb = nullptr;
-    QWidget *opData = nullptr;
-    QMainWindow *dpWeb = nullptr;
-    QMainWindow *dpData = nullptr;
-    QGroupBox *pnlBrowsingOptions = nullptr;
-    QList<QCheckBox *> cgBrowserOptions;
-    QPlainTextEdit *mmIndic = nullptr;
-    QTableView *lv = nullptr;
-    QLineEdit *edURL = nullptr;
-    QStackedWidget *osbPanel0 = nullptr;
-    QProgressBar *osbProgress = nullptr;
-    QLabel *osbPanels[4] = {};
-    QToolBar *tbSave = nullptr;
-    QToolBar *tbDelete = nullptr;
-    QToolBar *tbUpdate = nullptr;
-    QMenu *mnPopHome = nullptr;
-    QAction *mnPlugInHome = nullptr;
-    QMenu *mnFavoritePage = nullptr;
-    QAction *mnPopFavoritePage = nullptr;
-    QMenu *mnPopAllOptions = nullptr;
-    QMenu *PopCSV = nullptr;
-    QAction *mnComma = nullptr;
-    QAction *mnSemicolon = nullptr;
-    QAction *mnTab = nullptr;
-
-    // The actions of axions.
-    QAction *acOpen = nullptr;
-    QAction *acHome = nullptr;
-    QAction *acGoback = nullptr;
-    QAction *acForward = nullptr;
-    QAction *acRefresh = nullptr;
-    QAction *acStop = nullptr;
-    QAction *acCapture = nullptr;
-    QAction *acSetWantsEmail = nullptr;
-    QAction *acShowBrowserImages = nullptr;
-    QAction *acBugReport = nullptr;
-    QAction *acDelete = nullptr;
-    QAction *acClearGrid = nullptr;
-    QAction *adDeduplicate = nullptr;
-    QAction *acSave = nullptr;
-    QAction *acSaveExcel = nullptr;
-    AlertServer *alertServer = nullptr;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -127,28 +61,31 @@ private:
     void setCaption(const QString &control, const QString &text) override;
     void setHeaderColours(const QString &header, const QColor &caption, const QColor &headerColour) override;
 
-    void buildActions();
-    void buildSideBar();
-    void buildWebPage();
-    void buildDataPage();
-    void buildStatusBar();
+    // What the program asks of the user.
+    void showMessage(const QString &text) override;
+    void playQuestionSound() override;
+    void showAlertServer() override;
+
+    void wireCommands();
     void bindState();
+    void placeBrowserViews();
+    // Browsing options, quick list, bookmark, update checks, bug report.
+    void wireOnlineAndPages();
     void layoutDocks();
-    QToolButton *toolButton(QToolBar *bar, const QString &name, QAction *action, const QString &hint);
     void restoreToolbarLayouts();
     void saveToolbarLayouts();
     void FormCloseQuery();
     void FormClose();
     void FormDestroy();
 
+    MainWindowUi ui_;
     Options options_;
     VintraCore *core_ = nullptr;
+    AlertServer *alertServer_ = nullptr;
     SaveDialogHost *saveHost_ = nullptr;
     SaveCommand *saveCommand_ = nullptr;
-    QPixmap logo_;
-    bool closing_ = false;
-
-    // Browsing options, quick list, bookmark, update checks, bug report.
-    void wireOnlineAndPages();
     Bookmark *bookmark_ = nullptr;
+    QPixmap logo_;
+    QElapsedTimer lastSound_;
+    bool closing_ = false;
 };

@@ -1,36 +1,51 @@
 #pragma once
 
-#include "FormState.h"
+#include "state/CaptureOptions.h"
+#include "state/FormState.h"
+#include "state/InstallSettings.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
-
 #include <memory>
 
 class CaptureRun;
 class ExtraDataCollection;
 class GridModel;
-class IHostBrowser;
+class LanguageTarget;
 class MainNavigation;
+class Notices;
 class TemplateActivation;
 class TQuorBrowser;
 
 // The program without its window: the three browsers, the grid's data, the
-// state the window shows, and the commands that work on them. The main
-// window and the headless front end each drive one.
+// state the window shows, and the subsystems that work on them, wired
+// together. The main window, the headless front end and the tests each
+// start one the same way.
 class VintraCore : public QObject {
     Q_OBJECT
 public:
-    // browserParent hosts the browsers' views (the web page of the pager,
-    // or a hidden widget when there is no window).
-    explicit VintraCore(QWidget *browserParent, QObject *parent = nullptr);
+    // browserParent hosts the browsers' views (the web page of the pager, or
+    // a hidden widget when there is no window); notices answers messages,
+    // sounds and the alert.
+    VintraCore(QWidget *browserParent, Notices &notices, QObject *parent = nullptr);
     ~VintraCore() override;
 
+    struct StartOptions {
+        QString programFolder;              // empty: the executable's folder
+        LanguageTarget *controls = nullptr; // the window's controls; none: message texts only
+        bool browserTypeRequest = false;    // first send WB to the maker's browser-type page
+    };
+    // Browsers with their options, the program folder, the browser-type
+    // request, the event handlers, blank pages in the two hidden browsers,
+    // the caption prefix, the language file and the row count.
+    void start(const StartOptions &options);
+
     FormState state;
+    CaptureOptions options;
+    Notices &notices;
     TQuorBrowser *WB = nullptr;       // the visible main browser
     TQuorBrowser *wb2 = nullptr;      // the working browser behind it
     TQuorBrowser *WBassist = nullptr; // the assistant browser, off-screen
@@ -39,17 +54,13 @@ public:
 
     // The user-agent text sent with the browser-type request.
     QString BrowserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 11.0; Windows NT 6.0)");
-
-    // Start-up steps that need no window: browsers with their options, the
-    // browser-type request, the event handlers, the program folder and the
-    // caption. programFolder empty means the executable's folder.
-    void createBrowsers();
     void sendBrowserTypeRequest();
-    void attachBrowserHandlers();
+    // An identity of the "Pass off as new browser..." menu was chosen.
+    void passOffAs(const QString &agent);
+
+    // Reads the maker's site from the installation's index.ini.
     void setProgramFolder(const QString &programFolder);
-    void readCaptionPrefix();
-    QString makerSite() const { return makerSite_; }
-    QString makerSiteName() const { return makerSiteName_; }
+    const MakerSite &makerSite() const { return makerSite_; }
 
     // Commands.
     void updatecount();
@@ -65,28 +76,22 @@ public:
     void acDeleteExecute(const QList<int> &selectedRows);
     void adDeduplicateExecute();
 
-    // Capture runs and the display of extra-data collection.
+    // The subsystems, once started.
     CaptureRun &capture() { return *capture_; }
     ExtraDataCollection &extras() { return *extras_; }
-
-    // Templates.
     TemplateActivation &templates() { return *templates_; }
     void loadtemplate(const QString &path);
     bool PluginIsOK();
-    // Releases the active template, if any, at closing.
-    void releaseTemplate();
-    // The browsers as lent to templates; the core keeps one reference each.
-    IHostBrowser *lentWorkingBrowser();
-    IHostBrowser *lentAssistBrowser();
 
 private:
-    QString makerSite_;
-    QString makerSiteName_;
+    void createBrowsers();
+    void attachBrowserHandlers();
+    void readCaptionPrefix();
+
+    MakerSite makerSite_;
     QWidget *browserParent_;
     std::unique_ptr<MainNavigation> navigation_;
     std::unique_ptr<TemplateActivation> templates_;
     std::unique_ptr<ExtraDataCollection> extras_;
     std::unique_ptr<CaptureRun> capture_;
-    IHostBrowser *lentWorking_ = nullptr;
-    IHostBrowser *lentAssist_ = nullptr;
 };

@@ -1,8 +1,7 @@
 #include "BrowsingOptions.h"
 
 #include "QuorBrowser.h"
-#include "app/Pictures.h"
-#include "app/VintraCore.h"
+#include "state/Pictures.h"
 
 #include <QAction>
 
@@ -21,11 +20,14 @@ constexpr std::array<BoxRule, BrowsingOptions::BoxCount> BoxRules = {{
 }};
 }
 
-BrowsingOptions::BrowsingOptions(VintraCore &core) : core_(core) {}
+BrowsingOptions::BrowsingOptions(TQuorBrowser &WB, std::function<void(const QString &agent)> passOffAs)
+    : WB_(WB), passOffAs_(std::move(passOffAs))
+{
+}
 
 void BrowsingOptions::cgBrowserOptionsCheckBoxClick(const std::array<bool, BoxCount> &checked)
 {
-    TQuorBrowser &WB = *core_.WB;
+    TQuorBrowser &WB = WB_;
     for (int i = 0; i < BoxCount; ++i) {
         TDownloadControlOptions set = WB.DownloadOptions();
         if (checked[i] == BoxRules[i].checkedAdds)
@@ -38,7 +40,7 @@ void BrowsingOptions::cgBrowserOptionsCheckBoxClick(const std::array<bool, BoxCo
 
 void BrowsingOptions::acShowBrowserImagesExecute(QAction &command)
 {
-    TQuorBrowser &WB = *core_.WB;
+    TQuorBrowser &WB = WB_;
     auto setPicture = [&command](int index) {
         command.setProperty("imageIndex", index);
         command.setIcon(Pictures::Img32(index));
@@ -60,8 +62,8 @@ void BrowsingOptions::acShowBrowserImagesExecute(QAction &command)
 
 void BrowsingOptions::Chrome1Click(const QString &hint)
 {
-    core_.BrowserAgent = hint;
-    core_.sendBrowserTypeRequest();
+    if (passOffAs_)
+        passOffAs_(hint);
 }
 
 const std::array<BrowserIdentity, 5> &BrowsingOptions::Identities()

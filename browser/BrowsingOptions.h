@@ -5,9 +5,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class QAction;
-class VintraCore;
+class TQuorBrowser;
 
 // One entry of the "Pass off as new browser..." menu: the menu item's name,
 // its caption and the agent text it keeps in its hint.
@@ -24,7 +25,8 @@ class BrowsingOptions {
 public:
     static constexpr int BoxCount = 5;
 
-    explicit BrowsingOptions(VintraCore &core);
+    // passOffAs sends the browser-type request with the agent text given.
+    BrowsingOptions(TQuorBrowser &WB, std::function<void(const QString &agent)> passOffAs);
 
     // A click on any box of cgBrowserOptions: every box, 0 to 4, is applied
     // to WB's current set with a call of its own, whichever was clicked.
@@ -41,5 +43,6 @@ public:
     static const std::array<BrowserIdentity, 5> &Identities();
 
 private:
-    VintraCore &core_;
+    TQuorBrowser &WB_;
+    std::function<void(const QString &agent)> passOffAs_;
 };

@@ -50,7 +50,7 @@ const char16_t *HostDocument::GetTitle()
 
 const char16_t *HostDocument::GetBodyText()
 {
-    return keep(browser_ ? EvaluateToText(*browser_, QStringLiteral("document.body ? document.body.innerText : ''"))
+    return keep(browser_ ? EvaluateToText(*browser_, BodyTextScript)
                          : QString());
 }
 

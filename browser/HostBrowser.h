@@ -85,3 +85,6 @@ bool WaitForCondition(TQuorBrowser &browser, const QString &condition, QDeadline
 // Runs script in the browser's page and returns its result as text:
 // strings as they are, objects and arrays as JSON, null/undefined as empty.
 QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok = nullptr);
+
+// The script that reads a page's rendered text; empty while there is no body.
+inline const QString BodyTextScript = QStringLiteral("document.body ? document.body.innerText : ''");

@@ -1,9 +1,9 @@
 #include "MainNavigation.h"
 
 #include "QuorBrowser.h"
-#include "app/FormState.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/MessageTexts.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -24,6 +24,9 @@ enum ReadyState {
     READYSTATE_COMPLETE = 4,
 };
 
+// The empty page a browser is sent to between uses.
+inline const QString BlankPage = QStringLiteral("about:blank");
+
 // One embedded browser: a web view with its own set of download-control
 // options, a ready state tied to the navigation it belongs to, and the
 // program's three handlers (before-navigate, download complete, progress).

@@ -2,15 +2,17 @@
 
 #include "PageThumbnail.h"
 #include "RunWaits.h"
-#include "app/FormState.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
-#include "app/VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
+#include "plugins/TemplateActivation.h"
+#include "state/CaptureOptions.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/MessageTexts.h"
+#include "state/Notices.h"
 
 #include <QRegularExpression>
 
@@ -29,7 +31,11 @@ private:
 };
 }
 
-CaptureRun::CaptureRun(VintraCore &core) : core_(core) {}
+CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
+                       GridModel &lv, TemplateActivation &templates)
+    : state_(state), notices_(notices), options_(options), browsers_(browsers), lv_(lv), templates_(templates)
+{
+}
 
 QStringList CaptureRun::BufferLines(const QString &text)
 {
@@ -61,10 +67,10 @@ QStringList CaptureRun::SplitRecordLine(const QString &line, int columns)
 
 void CaptureRun::itiCaptureItemClick()
 {
-    FormState &state = core_.state;
+    FormState &state = state_;
     AssistNavCount = 0;
     try {
-        if (!core_.PluginIsOK())
+        if (!templates_.PluginIsOK())
             return;
     } catch (...) {
     }
@@ -84,8 +90,8 @@ void CaptureRun::itiCaptureItemClick()
     }
 
     running_ = true;
-    WaitForBrowser(*core_.wb2);
-    WaitForBrowser(*core_.WBassist);
+    WaitForBrowser(browsers_.wb2);
+    WaitForBrowser(browsers_.WBassist);
     try {
         if (!ActivePlugin)
             throw std::runtime_error("the template went away");
@@ -94,7 +100,7 @@ void CaptureRun::itiCaptureItemClick()
             state.setStatusPanel(2, sSlowProcess);
         WriteDataInColumns();
     } catch (...) {
-        state.showMessage(QStringLiteral("Application Problem. Exit!"));
+        notices_.showMessage(QStringLiteral("Application Problem. Exit!"));
     }
     running_ = false;
     emit runEnded();
@@ -102,7 +108,7 @@ void CaptureRun::itiCaptureItemClick()
 
 void CaptureRun::resetbuttons()
 {
-    FormState &state = core_.state;
+    FormState &state = state_;
     state.setRunBadge(false);
     try {
         if (ActivePlugin)
@@ -111,18 +117,18 @@ void CaptureRun::resetbuttons()
         PageCounter = 1;
         state.setWaitAnimation(false);
         state.restoreLogo();
-        state.setControlMemo(QStringLiteral("EXTRA DATA..."));
+        state.restoreControlMemo();
     } catch (...) {
     }
 }
 
-void CaptureRun::spinwait() { PumpWait(core_.state.speedSeconds() * 1000); }
+void CaptureRun::spinwait() { PumpWait(options_.delaySeconds * 1000); }
 
 void CaptureRun::endSteps()
 {
     resetbuttons();
-    core_.state.playQuestionSound();
-    core_.state.setCaption(CaptionPrefix + QStringLiteral(" Your extraction has been completed."));
+    notices_.playQuestionSound();
+    state_.setCaption(CaptionPrefix + QStringLiteral(" Your extraction has been completed."));
 }
 
 void CaptureRun::WriteDataInColumns()
@@ -154,9 +160,9 @@ void CaptureRun::WriteDataInColumns()
 
 CaptureRun::PassEnd CaptureRun::runPass()
 {
-    FormState &state = core_.state;
-    WaitForBrowser(*core_.WB);
-    if (!core_.PluginIsOK() || !state.runBadge()) {
+    FormState &state = state_;
+    WaitForBrowser(browsers_.WB);
+    if (!templates_.PluginIsOK() || !state.runBadge()) {
         resetbuttons();
         return PassEnd::Quietly;
     }
@@ -164,10 +170,10 @@ CaptureRun::PassEnd CaptureRun::runPass()
     state.setCaption(CaptionPrefix + QStringLiteral("Extraction process started... Please wait! "));
 
     try {
-        LentDocument document(core_.WB);
+        LentDocument document(&browsers_.WB);
         buffer_ = PluginText(ActivePlugin->Instance()->ExtractData(document.get()));
     } catch (...) {
-        core_.wb2->Navigate(QStringLiteral("about:blank"));
+        browsers_.wb2.Navigate(BlankPage);
     }
 
     // The page was reached when what the indicator shows changes. The working
@@ -176,15 +182,15 @@ CaptureRun::PassEnd CaptureRun::runPass()
     QString shown = buffer_;
     shown.replace(FieldSeparator, QLatin1Char('\t'));
     state.setIndicator(shown);
-    core_.wb2->Navigate(QStringLiteral("about:blank"));
+    browsers_.wb2.Navigate(BlankPage);
     const QString after = state.indicator();
     if (after == before) {
         state.setCaption(CaptionPrefix
                          + QStringLiteral(" Next page not accessible. Please check your internet connection and "
                                           "retry later..."));
         resetbuttons();
-        state.playQuestionSound();
-        state.showAlertServer();
+        notices_.playQuestionSound();
+        notices_.showAlertServer();
         state.setIndicator(QStringLiteral("Quor Smiles... B-}"));
         return PassEnd::Quietly;
     }
@@ -192,19 +198,19 @@ CaptureRun::PassEnd CaptureRun::runPass()
     int linesRead = 0;
     int rowsAdded = 0;
     addRows(linesRead, rowsAdded);
-    emit pageTaken(PageCounter - 1, linesRead, rowsAdded, core_.lv->rowCount());
+    emit pageTaken(PageCounter - 1, linesRead, rowsAdded, lv_.rowCount());
 
-    core_.wb2->Navigate(QStringLiteral("about:blank"));
+    browsers_.wb2.Navigate(BlankPage);
     TrimMemory();
 
     try {
         if (!ActivePlugin)
             return PassEnd::WithEndSteps;
-        LentDocument document(core_.WB);
+        LentDocument document(&browsers_.WB);
         const char16_t *address = nullptr;
         const bool hasNext = ActivePlugin->Instance()->GetNextPage(document.get(), &address);
         const QString nextAddress = PluginText(address);
-        if (!hasNext || !state.autoTurn())
+        if (!hasNext || !options_.autoTurn)
             return PassEnd::WithEndSteps;
         ProcessPendingEvents();
         if (!state.runBadge()) {
@@ -215,13 +221,13 @@ CaptureRun::PassEnd CaptureRun::runPass()
                                                       : QStringLiteral("Navigating to... ") + nextAddress;
         state.setStatusLine(message);
         if (!nextAddress.isEmpty())
-            core_.WB->Navigate(nextAddress);
+            browsers_.WB.Navigate(nextAddress);
         spinwait();
         if (captionScrolling_)
             scrollcaption(state, message);
         AssistNavCount = -1;
-        WaitForBrowser(*core_.WB);
-        const QImage thumbnail = WebBrowserScreenShot(*core_.WB, QString::number(PageCounter));
+        WaitForBrowser(browsers_.WB);
+        const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter));
         if (!thumbnail.isNull())
             state.setThumbnail(thumbnail);
         return PassEnd::TurnedPage;
@@ -232,7 +238,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
 
 void CaptureRun::addRows(int &linesRead, int &rowsAdded)
 {
-    GridModel &grid = *core_.lv;
+    GridModel &grid = lv_;
     const QStringList lines = BufferLines(buffer_);
     const int columns = grid.columnCount();
     linesRead = lines.size();
@@ -241,6 +247,8 @@ void CaptureRun::addRows(int &linesRead, int &rowsAdded)
             grid.addRow(SplitRecordLine(line, columns));
             ++rowsAdded;
         }
-        core_.updatecount();
+        updatecount();
     }
 }
+
+void CaptureRun::updatecount() { state_.showLineCount(lv_.rowCount(), sLinesInGrid); }

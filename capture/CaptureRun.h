@@ -4,7 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-class VintraCore;
+#include "browser/BrowserSet.h"
+
+class FormState;
+class GridModel;
+class Notices;
+class TemplateActivation;
+struct CaptureOptions;
 
 // A capture run: started and stopped by one toggle, it takes the records of
 // the page in the main browser into the grid, turns to the next page and
@@ -12,7 +18,10 @@ class VintraCore;
 class CaptureRun : public QObject {
     Q_OBJECT
 public:
-    explicit CaptureRun(VintraCore &core);
+    // options are read at each page; templates says whether a template is
+    // active.
+    CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
+               GridModel &lv, TemplateActivation &templates);
 
     // The Capture toggle of the side bar and the toolbar.
     void itiCaptureItemClick();
@@ -47,8 +56,14 @@ private:
     PassEnd runPass();
     void endSteps();
     void addRows(int &linesRead, int &rowsAdded);
+    void updatecount();
 
-    VintraCore &core_;
+    FormState &state_;
+    Notices &notices_;
+    const CaptureOptions &options_;
+    BrowserSet browsers_;
+    GridModel &lv_;
+    TemplateActivation &templates_;
     QString buffer_;   // what the template gave for the last page it read
     bool running_ = false;
     bool captionScrolling_ = true;

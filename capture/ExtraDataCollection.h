@@ -3,6 +3,7 @@
 #include <QString>
 
 class FormState;
+class Notices;
 class TQuorBrowser;
 
 // The host's share of collecting extra data from detail pages: the on/off
@@ -11,7 +12,7 @@ class TQuorBrowser;
 class ExtraDataCollection {
 public:
     // makerSiteName is read at each use.
-    ExtraDataCollection(FormState &state, const QString &makerSiteName);
+    ExtraDataCollection(FormState &state, Notices &notices, const QString &makerSiteName);
 
     // The "Collect email and other data" button after the user toggled it.
     // Returns the state the button must show: without a template it goes
@@ -26,5 +27,6 @@ public:
 
 private:
     FormState &state_;
+    Notices &notices_;
     const QString &makerSiteName_;
 };

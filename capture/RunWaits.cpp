@@ -1,7 +1,7 @@
 #include "RunWaits.h"
 
-#include "app/FormState.h"
 #include "browser/EventWait.h"
+#include "state/FormState.h"
 
 #include <malloc.h>
 

@@ -1,8 +1,6 @@
 #include "SaveCommand.h"
 
 #include "CsvWriter.h"
-#include "app/FormState.h"
-#include "app/MessageTexts.h"
 #include "grid/GridModel.h"
 
 const QString kExcelPresentText = QStringLiteral("Excel present on PC.\r\nXLS format available");
@@ -55,21 +53,21 @@ QString ChangeFileExt(const QString &fileName, const QString &extension)
     return fileName + extension;
 }
 
-SaveCommand::SaveCommand(GridModel &grid, SaveCommandHost &host)
-    : grid_(grid), host_(host), workbookAvailable_(ExcelIsInstalledOnThisPC())
+SaveCommand::SaveCommand(GridModel &grid, SaveCommandHost &host, SaveCommandTexts texts)
+    : grid_(grid), host_(host), texts_(texts), workbookAvailable_(ExcelIsInstalledOnThisPC())
 {
 }
 
 void SaveCommand::SeeIfExcelIsInstalled()
 {
-    host_.formState().setControlMemo(workbookAvailable_ ? kExcelPresentText : kExcelAbsentText);
+    host_.setControlMemo(workbookAvailable_ ? kExcelPresentText : kExcelAbsentText);
 }
 
 void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
 {
     SeeIfExcelIsInstalled();
     if (!workbookAvailable_ && sender == SaveSender::ExcelButton) {
-        host_.formState().showMessage(kExcelAbsentText);
+        host_.showMessage(kExcelAbsentText);
         return;
     }
     if (grid_.rowCount() == 0)
@@ -100,7 +98,7 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
                 // Any failure of the workbook: CSV instead, and say so.
             }
             writeCsv(ChangeFileExt(answer->fileName, QStringLiteral(".csv")), separatorChar);
-            host_.formState().showMessage(sNosaveExcel1 + QLatin1Char('\n') + sNosaveExcel2);
+            host_.showMessage(texts_.nosaveExcel1 + QLatin1Char('\n') + texts_.nosaveExcel2);
             return;
         }
         writeCsv(ChangeFileExt(answer->fileName, QStringLiteral(".csv")), separatorChar);

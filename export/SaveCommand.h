@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class FormState;
 class GridModel;
 
 // The CSV separator menu's choice, held by the window for as long as it runs.
@@ -39,14 +38,22 @@ public:
     virtual ~SaveCommandHost() = default;
     // The save dialog (it asks before overwriting); nothing when cancelled.
     virtual std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) = 0;
-    // Messages and the side-bar memo mmControl.
-    virtual FormState &formState() = 0;
+    // A modal message, and the side-bar memo mmControl.
+    virtual void showMessage(const QString &text) = 0;
+    virtual void setControlMemo(const QString &text) = 0;
     // A busy indicator around each write; the window shows it only when the
     // write lasts longer than a moment. updateProgress answers false when the
     // user cancelled.
     virtual void beginProgress(const QString &fileName) = 0;
     virtual bool updateProgress(qint64 done, qint64 total) = 0;
     virtual void endProgress() = 0;
+};
+
+// The language file's texts of the workbook fallback message; held by
+// reference, so that a language file applied later is used.
+struct SaveCommandTexts {
+    const QString &nosaveExcel1;
+    const QString &nosaveExcel2;
 };
 
 // Texts of the availability probe, in the side-bar memo.
@@ -64,7 +71,7 @@ QString ChangeFileExt(const QString &fileName, const QString &extension);
 // The save command of the grid page's "Save as..." toolbar.
 class SaveCommand {
 public:
-    SaveCommand(GridModel &grid, SaveCommandHost &host);
+    SaveCommand(GridModel &grid, SaveCommandHost &host, SaveCommandTexts texts);
 
     // Whether the workbook type may be used; the probe's answer by default.
     void setWorkbookAvailable(bool available) { workbookAvailable_ = available; }
@@ -87,6 +94,7 @@ private:
 
     GridModel &grid_;
     SaveCommandHost &host_;
+    SaveCommandTexts texts_;
     bool workbookAvailable_;
     WorkbookWriter workbookWriter_;
     QString proposedFileName_ = QStringLiteral("DataSet - ");

@@ -1,15 +1,15 @@
 #include "BugReport.h"
 
-#include "app/Globals.h"
-#include "app/VintraCore.h"
 #include "browser/QuorBrowser.h"
 #include "plugins/ActivePlugin.h"
+#include "state/Globals.h"
+#include "state/Notices.h"
 
 #include <QDesktopServices>
 
 const QString BugReport::SupportAddress = QStringLiteral("support@quorware.example");
 
-BugReport::BugReport(VintraCore &core) : core_(core) {}
+BugReport::BugReport(Notices &notices, TQuorBrowser &WB) : notices_(notices), WB_(WB) {}
 
 QUrl BugReport::Address(const QString &templateName, const QString &applicationName, const QString &version)
 {
@@ -27,7 +27,7 @@ QUrl BugReport::Address(const QString &templateName, const QString &applicationN
 void BugReport::acBugReportExecute()
 {
     if (!ActivePlugin) {
-        core_.state.showMessage(QStringLiteral("No plug-in has been loaded."));
+        notices_.showMessage(QStringLiteral("No plug-in has been loaded."));
         return;
     }
     try {
@@ -42,6 +42,5 @@ void BugReport::itiBugItemClick() { acBugReportExecute(); }
 
 void BugReport::itiWebsiteItemClick(const QString &hint)
 {
-    if (core_.WB)
-        core_.WB->Navigate(hint);
+    WB_.Navigate(hint);
 }

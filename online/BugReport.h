@@ -3,13 +3,15 @@
 #include <QString>
 #include <QUrl>
 
-class VintraCore;
+class Notices;
+class TQuorBrowser;
 
 // The maker's support: a prepared bug-report e-mail naming the active
 // template and the program, and the maker's web site.
 class BugReport {
 public:
-    explicit BugReport(VintraCore &core);
+    // WB opens the web site.
+    BugReport(Notices &notices, TQuorBrowser &WB);
 
     // Hands the mail address to the desktop; without a template, says so.
     void acBugReportExecute();
@@ -26,5 +28,6 @@ public:
     static const QString SupportAddress;
 
 private:
-    VintraCore &core_;
+    Notices &notices_;
+    TQuorBrowser &WB_;
 };

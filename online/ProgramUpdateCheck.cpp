@@ -1,16 +1,21 @@
 #include "ProgramUpdateCheck.h"
 
-#include "app/Globals.h"
-#include "app/InstallSettings.h"
-#include "app/VintraCore.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "plugins/IPlugins.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/InstallSettings.h"
+#include "state/Notices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-ProgramUpdateCheck::ProgramUpdateCheck(VintraCore &core) : core_(core) {}
+ProgramUpdateCheck::ProgramUpdateCheck(FormState &state, Notices &notices, const MakerSite &makerSite,
+                                       TQuorBrowser &wb2)
+    : state_(state), notices_(notices), makerSite_(makerSite), wb2_(wb2)
+{
+}
 
 QString ProgramUpdateCheck::QueryAddress(const QString &base, const QString &distrib)
 {
@@ -33,13 +38,13 @@ void ProgramUpdateCheck::btnUpgradeClick() { CheckForProgUpdates(); }
 
 void ProgramUpdateCheck::CheckForProgUpdates()
 {
-    const QString base = core_.makerSite();
+    const QString base = makerSite_.address;
     const QString distrib = ReadDistrib();
     const QString query = QueryAddress(base, distrib);
     const QDeadlineTimer deadline(5000);
-    core_.state.setUpdateProgHint(DownloadAddress(base, distrib));
+    state_.setUpdateProgHint(DownloadAddress(base, distrib));
 
-    TQuorBrowser &wb2 = *core_.wb2;
+    TQuorBrowser &wb2 = wb2_;
     wb2.Navigate(query);
     WaitForBrowser(wb2, READYSTATE_COMPLETE, deadline);
     // No body yet (the site never answered) reads as an empty answer.
@@ -47,15 +52,15 @@ void ProgramUpdateCheck::CheckForProgUpdates()
     const QString local = LocalDateStamp();
 
     if (RemoteDateIsNewer(local, remote)) {
-        core_.state.showMessage(QStringLiteral("\nUPGRADE WARNING\nThis software has been updated.\n"
+        notices_.showMessage(QStringLiteral("\nUPGRADE WARNING\nThis software has been updated.\n"
                                                "Please download the newer file at your earliest\n"
                                                "convenience from: ")
                                 + base
                                 + QStringLiteral("...\n\nOr click on the button on my left...\n\n") + local
                                 + QStringLiteral(" f-w ") + remote);
-        core_.state.setUpdateProgVisible(true);
+        state_.setUpdateProgVisible(true);
     } else {
-        core_.state.setCaption(CaptionPrefix + QStringLiteral(" - No online upgrades detected..."));
-        core_.state.showMessage(QStringLiteral("Your software is up to date!"));
+        state_.setCaption(CaptionPrefix + QStringLiteral(" - No online upgrades detected..."));
+        notices_.showMessage(QStringLiteral("Your software is up to date!"));
     }
 }

@@ -2,13 +2,17 @@
 
 #include <QString>
 
-class VintraCore;
+class FormState;
+class Notices;
+class TQuorBrowser;
+struct MakerSite;
 
 // "Upgrade?": asks the maker's site for the date of the newest program build
 // and compares it with the date of the running executable.
 class ProgramUpdateCheck {
 public:
-    explicit ProgramUpdateCheck(VintraCore &core);
+    // wb2 asks the maker's site.
+    ProgramUpdateCheck(FormState &state, Notices &notices, const MakerSite &makerSite, TQuorBrowser &wb2);
 
     void btnUpgradeClick();
     // Shows the result in a message; a newer build also shows btnupdateprog.
@@ -23,5 +27,8 @@ public:
     static QString LocalDateStamp();
 
 private:
-    VintraCore &core_;
+    FormState &state_;
+    Notices &notices_;
+    const MakerSite &makerSite_;
+    TQuorBrowser &wb2_;
 };

@@ -4,14 +4,18 @@
 
 #include <stdexcept>
 
-class VintraCore;
+class FormState;
+class Notices;
+class QTimer;
+class TQuorBrowser;
 
 // The side bar's download buttons: the newer program and the newer template
 // are handed to the main browser, whose download request asks the user where
 // to save the file. Nothing downloaded is opened or loaded by the program.
 class UpdateDownloads {
 public:
-    explicit UpdateDownloads(VintraCore &core);
+    // WB takes the download; blinkTimer is the update button's caption timer.
+    UpdateDownloads(FormState &state, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer);
 
     // "Upgrade software?": the address in btnupdateprog's hint.
     void btnupdateprogClick();
@@ -23,7 +27,10 @@ private:
     // Throws when the browser cannot take the address.
     void navigateToDownload(const QString &address);
 
-    VintraCore &core_;
+    FormState &state_;
+    Notices &notices_;
+    TQuorBrowser &WB_;
+    QTimer &blinkTimer_;
 };
 
 class DownloadStartError : public std::runtime_error {

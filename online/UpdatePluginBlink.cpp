@@ -1,10 +1,12 @@
 #include "UpdatePluginBlink.h"
 
-#include "app/VintraCore.h"
+#include "state/FormState.h"
+
+#include <QTimer>
 
 const QString UpdatePluginBlink::Caption = QStringLiteral("Update this plugin?");
 
-UpdatePluginBlink::UpdatePluginBlink(VintraCore &core) : core_(core) {}
+UpdatePluginBlink::UpdatePluginBlink(FormState &state, QTimer &timer) : state_(state), timer_(timer) {}
 
 QString UpdatePluginBlink::FileStem(const QString &address)
 {
@@ -18,11 +20,11 @@ QString UpdatePluginBlink::FileStem(const QString &address)
 void UpdatePluginBlink::TimerTimer()
 {
     if (!firstTickDone_) {
-        core_.Timer.stop();
+        timer_.stop();
         firstTickDone_ = true;
         return;
     }
-    FormState &state = core_.state;
+    FormState &state = state_;
     if (state.updatePluginCaption() == Caption)
         state.setUpdatePluginCaption(FileStem(state.updatePluginHint()).left(18) + QStringLiteral("..."));
     else

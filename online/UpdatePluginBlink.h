@@ -2,7 +2,8 @@
 
 #include <QString>
 
-class VintraCore;
+class FormState;
+class QTimer;
 
 // The ticks of the window's Timer: while it runs, the caption of
 // btnUpdateplugin alternates between "Update this plugin?" and the file stem
@@ -10,7 +11,7 @@ class VintraCore;
 // timer, so a template loaded before it does not make the caption alternate.
 class UpdatePluginBlink {
 public:
-    explicit UpdatePluginBlink(VintraCore &core);
+    UpdatePluginBlink(FormState &state, QTimer &timer);
 
     void TimerTimer();
     bool firstTickDone() const { return firstTickDone_; }
@@ -20,6 +21,7 @@ public:
     static QString FileStem(const QString &address);
 
 private:
-    VintraCore &core_;
+    FormState &state_;
+    QTimer &timer_;
     bool firstTickDone_ = false;
 };

@@ -1,8 +1,8 @@
 #include "Bookmark.h"
 
-#include "app/VintraCore.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "state/Notices.h"
 
 #include <QSettings>
 
@@ -12,12 +12,12 @@ const QString MyPage = QStringLiteral("My Page");
 const QString MyURL = QStringLiteral("My URL");
 }
 
-Bookmark::Bookmark(VintraCore &core, QObject *parent) : QObject(parent), core_(core) {}
+Bookmark::Bookmark(Notices &notices, TQuorBrowser &WB, QObject *parent) : QObject(parent), notices_(notices), WB_(WB) {}
 
 void Bookmark::AdvToolBarButton1Click()
 {
-    TQuorBrowser *WB = core_.WB;
-    if (!WB || !WB->hasDocument())
+    TQuorBrowser *WB = &WB_;
+    if (!WB->hasDocument())
         throw BookmarkError("The browser shows no document to bookmark.");
     bool ok = false;
     const QString title = EvaluateToText(*WB, QStringLiteral("document.title"), &ok);
@@ -35,7 +35,7 @@ void Bookmark::AdvToolBarButton1Click()
     }
     setHint(address);
     setCaption(title);
-    core_.state.showMessage(QStringLiteral("QuorBookMark Saved\n") + title + QLatin1Char('\n') + address);
+    notices_.showMessage(QStringLiteral("QuorBookMark Saved\n") + title + QLatin1Char('\n') + address);
 }
 
 void Bookmark::ReadFavoritePage()
@@ -51,8 +51,8 @@ void Bookmark::ReadFavoritePage()
 
 void Bookmark::mnPopFavoritePageClick()
 {
-    if (!hint_.isEmpty() && core_.WB)
-        core_.WB->Navigate(hint_);
+    if (!hint_.isEmpty())
+        WB_.Navigate(hint_);
 }
 
 void Bookmark::setCaption(const QString &caption)

@@ -5,7 +5,8 @@
 
 #include <stdexcept>
 
-class VintraCore;
+class Notices;
+class TQuorBrowser;
 
 // The main browser shows nothing that could be bookmarked.
 class BookmarkError : public std::runtime_error {
@@ -19,7 +20,7 @@ public:
 class Bookmark : public QObject {
     Q_OBJECT
 public:
-    explicit Bookmark(VintraCore &core, QObject *parent = nullptr);
+    Bookmark(Notices &notices, TQuorBrowser &WB, QObject *parent = nullptr);
 
     // Bookmarks the page WB shows. Throws BookmarkError, changing nothing,
     // when WB has no document.
@@ -39,7 +40,8 @@ private:
     void setCaption(const QString &caption);
     void setHint(const QString &hint);
 
-    VintraCore &core_;
+    Notices &notices_;
+    TQuorBrowser &WB_;
     QString caption_;
     QString hint_;
 };

@@ -1,14 +1,14 @@
 #include "HomePage.h"
 
-#include "app/Globals.h"
-#include "app/InstallSettings.h"
 #include "browser/QuorBrowser.h"
+#include "state/Globals.h"
+#include "state/InstallSettings.h"
 
 #include <QDir>
 #include <QFile>
 
 // Resources of a static library must be registered by hand.
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources() { Q_INIT_RESOURCE(vintra_homepage); }
 
 namespace {
 
@@ -32,7 +32,7 @@ QString ReadHomePageResource()
 
 void ShowHtmlInBrowser(TQuorBrowser &browser, const QString &html)
 {
-    browser.Navigate(QStringLiteral("about:blank"));
+    browser.Navigate(BlankPage);
     WaitForBrowser(browser, READYSTATE_INTERACTIVE);
     if (!browser.hasDocument())
         return;

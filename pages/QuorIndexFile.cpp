@@ -1,6 +1,6 @@
 #include "QuorIndexFile.h"
 
-#include "app/Globals.h"
+#include "state/Globals.h"
 
 #include <QFile>
 #include <QStringDecoder>

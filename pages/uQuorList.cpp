@@ -1,8 +1,8 @@
 #include "uQuorList.h"
 
 #include "QuorIndexFile.h"
-#include "app/VintraCore.h"
 #include "browser/QuorBrowser.h"
+#include "state/Notices.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,10 +14,10 @@
 
 const QString TfrmQuorList::Placeholder = QStringLiteral("No file named QUOR.QIDX found in current Vintra folder!");
 
-TfrmQuorList::TfrmQuorList(VintraCore &core, QWidget *owner)
+TfrmQuorList::TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowCloseButtonHint),
-      core_(core)
+      notices_(notices), WB_(WB)
 {
     setObjectName(QStringLiteral("frmQuorList"));
     setWindowTitle(QStringLiteral("QuorClickList"));
@@ -46,11 +46,11 @@ void TfrmQuorList::LBDblClick()
 {
     try {
         const QList<QListWidgetItem *> selected = LB->selectedItems();
-        if (selected.isEmpty() || !core_.WB)
+        if (selected.isEmpty())
             throw std::runtime_error("no line selected");
-        core_.WB->Navigate(selected.constFirst()->text());
+        WB_.Navigate(selected.constFirst()->text());
     } catch (...) {
-        core_.state.showMessage(QStringLiteral("Cannot reach this page!"));
+        notices_.showMessage(QStringLiteral("Cannot reach this page!"));
     }
 }
 

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 class QListWidget;
-class VintraCore;
+class Notices;
+class TQuorBrowser;
 
 // frmQuorList, "QuorClickList": a small tool window listing the addresses
 // of QUOR.QIDX; a double-click sends the main browser to one of them.
@@ -11,7 +12,8 @@ class TfrmQuorList : public QWidget {
     Q_OBJECT
 public:
     // owner: the main window (the list stays above it and goes with it).
-    explicit TfrmQuorList(VintraCore &core, QWidget *owner = nullptr);
+    // WB opens the line double-clicked.
+    TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner = nullptr);
 
     static const QString Placeholder;
 
@@ -29,7 +31,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    VintraCore &core_;
+    Notices &notices_;
+    TQuorBrowser &WB_;
     bool placed_ = false;
 };
 

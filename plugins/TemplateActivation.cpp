@@ -1,27 +1,40 @@
 #include "TemplateActivation.h"
 
 #include "ActivePlugin.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
-#include "app/VintraCore.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridColumns.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/InstallSettings.h"
+#include "state/MessageTexts.h"
+#include "state/Notices.h"
 
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
-TemplateActivation::TemplateActivation(VintraCore &core) : core_(core) {}
+TemplateActivation::TemplateActivation(FormState &state, Notices &notices, const MakerSite &makerSite,
+                                       BrowserSet browsers, GridModel &lv, QTimer &updateTimer)
+    : state_(state), notices_(notices), makerSite_(makerSite), browsers_(browsers), lv_(lv), updateTimer_(updateTimer)
+{
+}
+
+TemplateActivation::~TemplateActivation()
+{
+    for (IHostBrowser *lent : {lentWorking_, lentAssist_})
+        if (lent)
+            lent->Release();
+}
 
 bool TemplateActivation::PluginIsOK()
 {
     if (ActivePlugin)
         return true;
     try {
-        core_.state.showMessage(sNoTemplate);
+        notices_.showMessage(sNoTemplate);
     } catch (...) {
-        core_.state.showMessage(QStringLiteral("Application Problem"));
+        notices_.showMessage(QStringLiteral("Application Problem"));
     }
     return false;
 }
@@ -30,36 +43,36 @@ void TemplateActivation::loadtemplate(const QString &s)
 {
     // The old template goes first, its code unloaded after it is released.
     ActivePlugin.reset();
-    core_.state.setUpdatePluginVisible(false);
+    state_.setUpdatePluginVisible(false);
     AssistNavCount = 0;
     try {
         ActivePlugin = std::make_unique<TPlugin>(s);
         IPlugin *plugin = ActivePlugin->Instance();
-        core_.state.setCaption(CaptionPrefix + QStringLiteral(" Checking for updates on this plugin..."));
+        state_.setCaption(CaptionPrefix + QStringLiteral(" Checking for updates on this plugin..."));
         checkForTemplateUpdate(s);
 
         const QString title = CaptionPrefix + QStringLiteral(" Template: ") + PluginText(plugin->GetTemplateName())
                               + QStringLiteral(" created by ") + PluginText(plugin->GetAuthor())
                               + QStringLiteral(" [") + PluginText(plugin->GetTemplateNote()) + QStringLiteral("]");
-        core_.WB->Navigate(PluginText(plugin->GetStartPage()));
+        browsers_.WB.Navigate(PluginText(plugin->GetStartPage()));
         const QString startPage = PluginText(plugin->GetStartPage());
-        core_.state.setPluginHome(startPage, QStringLiteral("Plugin: ") + startPage);
-        core_.state.setCaption(title);
-        core_.state.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
-        core_.state.setStatusPanel(3, title);
-        core_.state.setStatusLine(PluginText(plugin->GetStartPage()));
-        WriteColumnHeaders(*core_.lv, plugin->GetColumnCount(), PluginText(plugin->GetColumnHeaders()));
-        core_.state.showPage(FormState::WebPage);
-        core_.state.setControlMemo(QStringLiteral("EXTRA DATA..."));
+        state_.setPluginHome(startPage, QStringLiteral("Plugin: ") + startPage);
+        state_.setCaption(title);
+        state_.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
+        state_.setStatusPanel(3, title);
+        state_.setStatusLine(PluginText(plugin->GetStartPage()));
+        WriteColumnHeaders(lv_, plugin->GetColumnCount(), PluginText(plugin->GetColumnHeaders()));
+        state_.showPage(FormState::WebPage);
+        state_.restoreControlMemo();
         lendBrowser();
-        GetColWidths(*core_.lv, plugin->GetColumnCount(), PluginText(plugin->GetColumnWidths()));
-        ActivePlugin->SetProblemHandler([this](const QString &problem) { core_.state.showMessage(problem); });
+        GetColWidths(lv_, plugin->GetColumnCount(), PluginText(plugin->GetColumnWidths()));
+        ActivePlugin->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
     } catch (const PluginLoadError &e) {
         // The cause (the loader's message, the file's line) is what lets
         // the template's author act.
-        core_.state.showMessage(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
+        notices_.showMessage(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
     } catch (...) {
-        core_.state.showMessage(sNoValidTemplate);
+        notices_.showMessage(sNoValidTemplate);
     }
 }
 
@@ -67,20 +80,20 @@ void TemplateActivation::checkForTemplateUpdate(const QString &s)
 {
     const QString fileName = QFileInfo(s).fileName();
     const QString encodedName = QString::fromLatin1(QUrl::toPercentEncoding(fileName));
-    core_.state.setUpdatePluginHint(core_.makerSite() + QStringLiteral("templates/") + encodedName);
+    state_.setUpdatePluginHint(makerSite_.address + QStringLiteral("templates/") + encodedName);
     const QString localStamp = DateStamp(FileDate(s));
 
     const QDeadlineTimer deadline(5000);
-    core_.wb2->Navigate(core_.makerSite() + QStringLiteral("filedate.php?plugin=") + encodedName);
-    WaitForBrowser(*core_.wb2, READYSTATE_COMPLETE, deadline);
+    browsers_.wb2.Navigate(makerSite_.address + QStringLiteral("filedate.php?plugin=") + encodedName);
+    WaitForBrowser(browsers_.wb2, READYSTATE_COMPLETE, deadline);
     const QString remote =
-        EvaluateToText(*core_.wb2, QStringLiteral("document.body ? document.body.innerText : ''"));
+        EvaluateToText(browsers_.wb2, BodyTextScript);
 
     if (RemoteDateIsNewer(localStamp, remote)) {
-        core_.state.showMessage(QStringLiteral("There is an update for this plugin:\n") + core_.state.updatePluginHint()
+        notices_.showMessage(QStringLiteral("There is an update for this plugin:\n") + state_.updatePluginHint()
                                 + QStringLiteral("\nDatestamps: ") + localStamp + QStringLiteral(" f-w ") + remote);
-        core_.state.setUpdatePluginVisible(true);
-        core_.Timer.start();
+        state_.setUpdatePluginVisible(true);
+        updateTimer_.start();
     }
 }
 
@@ -91,17 +104,40 @@ void TemplateActivation::lendBrowser()
         return;
     // The host keeps its own reference to each browser it lends.
     if (PluginText(plugin->GetTemplateName()) == QLatin1String("QX-ML"))
-        plugin->SetAssistBrowser(core_.lentAssistBrowser());
+        plugin->SetAssistBrowser(lentAssistBrowser());
     else
-        plugin->SetBrowser(core_.lentWorkingBrowser());
+        plugin->SetBrowser(lentWorkingBrowser());
 }
 
 void TemplateActivation::mnPlugInHomeClick()
 {
     try {
-        const QString hint = core_.state.pluginHomeHint();
+        const QString hint = state_.pluginHomeHint();
         if (!hint.isEmpty())
-            core_.WB->Navigate(hint);
+            browsers_.WB.Navigate(hint);
     } catch (...) {
     }
+}
+
+void TemplateActivation::releaseTemplate()
+{
+    try {
+        if (ActivePlugin && !PluginText(ActivePlugin->Instance()->GetTemplateName()).isEmpty())
+            ActivePlugin.reset();
+    } catch (...) {
+    }
+}
+
+IHostBrowser *TemplateActivation::lentWorkingBrowser()
+{
+    if (!lentWorking_)
+        lentWorking_ = new HostBrowser(&browsers_.wb2);
+    return lentWorking_;
+}
+
+IHostBrowser *TemplateActivation::lentAssistBrowser()
+{
+    if (!lentAssist_)
+        lentAssist_ = new HostBrowser(&browsers_.WBassist);
+    return lentAssist_;
 }

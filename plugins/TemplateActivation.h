@@ -1,15 +1,31 @@
 #pragma once
 
+#include "browser/BrowserSet.h"
+
 #include <QString>
 
-class VintraCore;
+class FormState;
+class GridModel;
+class IHostBrowser;
+class Notices;
+class QTimer;
+struct MakerSite;
 
 // Making a template library the active template: loading it, checking the
 // maker's site for a newer copy, naming the window after it, opening its
 // start page, shaping the grid and lending it a browser.
 class TemplateActivation {
 public:
-    explicit TemplateActivation(VintraCore &core);
+    // WB opens the start page; wb2 asks the maker's site for the template's
+    // date; wb2 or WBassist is lent to a template that wants a browser.
+    // updateTimer is started when the site has a newer copy: the update
+    // button's caption alternates while it runs.
+    TemplateActivation(FormState &state, Notices &notices, const MakerSite &makerSite, BrowserSet browsers,
+                       GridModel &lv, QTimer &updateTimer);
+    ~TemplateActivation();
+
+    TemplateActivation(const TemplateActivation &) = delete;
+    TemplateActivation &operator=(const TemplateActivation &) = delete;
 
     // Every failure is told to the user and swallowed.
     void loadtemplate(const QString &s);
@@ -17,10 +33,24 @@ public:
     bool PluginIsOK();
     // The "PlugIn - Home" menu item: the template's start page again.
     void mnPlugInHomeClick();
+    // Releases the active template, if any, at closing.
+    void releaseTemplate();
+
+    // The browsers as lent to templates; one reference each is kept here
+    // for as long as this object lives.
+    IHostBrowser *lentWorkingBrowser();
+    IHostBrowser *lentAssistBrowser();
 
 private:
     void checkForTemplateUpdate(const QString &s);
     void lendBrowser();
 
-    VintraCore &core_;
+    FormState &state_;
+    Notices &notices_;
+    const MakerSite &makerSite_;
+    BrowserSet browsers_;
+    GridModel &lv_;
+    QTimer &updateTimer_;
+    IHostBrowser *lentWorking_ = nullptr;
+    IHostBrowser *lentAssist_ = nullptr;
 };

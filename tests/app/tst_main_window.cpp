@@ -1,11 +1,11 @@
-#include "app/FormState.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/MessageTexts.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"
@@ -56,12 +56,12 @@ void TestMainWindow::startsWithoutIndexIni()
     VintraCore &core = window->core();
     QCOMPARE(window->windowTitle(), QStringLiteral("Vintra - Welcome!"));
     QVERIFY(window->windowState() & Qt::WindowMaximized);
-    QCOMPARE(window->pg->currentIndex(), 0);
-    QCOMPARE(window->pg->tabText(0), QStringLiteral("Web Navigation"));
+    QCOMPARE(Child<QTabWidget>(*window, "pg")->currentIndex(), 0);
+    QCOMPARE(Child<QTabWidget>(*window, "pg")->tabText(0), QStringLiteral("Web Navigation"));
     QCOMPARE(core.state.statusPanel(2), QStringLiteral("0 lines in grid"));
     QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("tbbBack"))->toolTip(), QStringLiteral("Go Back"));
     // The last start-up step tells whether workbooks can be saved.
-    QCOMPARE(window->mmControl->toPlainText(), QStringLiteral("Excel present on PC.\nXLS format available"));
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Excel present on PC.\nXLS format available"));
     const QString text = pageText(*core.WB);
     QVERIFY2(text.startsWith(QStringLiteral("Vintra - 1.4")), qPrintable(text.left(80)));
     QVERIFY(text.contains(QStringLiteral("Vintra v. 1.4 (24JUN2014-)")));
@@ -80,9 +80,9 @@ void TestMainWindow::startsWithAnInstallationsNameAndLanguage()
     auto window = startWindow(folder);
     VintraCore &core = window->core();
     QCOMPARE(window->windowTitle(), QStringLiteral("Moissonneur: Welcome!"));
-    QCOMPARE(window->pg->tabText(0), QStringLiteral("Navigation web"));
+    QCOMPARE(Child<QTabWidget>(*window, "pg")->tabText(0), QStringLiteral("Navigation web"));
     QCOMPARE(core.state.statusPanel(2), QStringLiteral("0 lignes dans la grille"));
-    QCOMPARE(window->mmIndic->toPlainText(), QStringLiteral("INDICATEUR DE PROGRESSION"));
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmIndic")->toPlainText(), QStringLiteral("INDICATEUR DE PROGRESSION"));
     QVERIFY(pageText(*core.WB).startsWith(QStringLiteral("Moissonneur: 1.4")));
 }
 
@@ -100,9 +100,9 @@ void TestMainWindow::brokenFilesNeverStopStartUp()
     QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("tbbBack"))->toolTip(), QStringLiteral("Arriere"));
     // Captions after the bad colour keep the window's own texts; messages stay empty.
     QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("itiCapture"))->text(), QStringLiteral("Capture"));
-    QCOMPARE(window->mmIndic->toPlainText(), QStringLiteral("PROGRESS INDICATOR"));
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmIndic")->toPlainText(), QStringLiteral("PROGRESS INDICATOR"));
     QVERIFY(sLinesInGrid.isEmpty());
-    QVERIFY(!window->ImgLogo->pixmap().isNull());
+    QVERIFY(!Child<QLabel>(*window, "ImgLogo")->pixmap().isNull());
 }
 
 void TestMainWindow::optionsPanelMakesTheBrowserShorter()
@@ -113,7 +113,7 @@ void TestMainWindow::optionsPanelMakesTheBrowserShorter()
     WaitUntil([] { return false; }, QDeadlineTimer(100));
     const QRect before = view->geometry();
     window->mnShowOptionsClick();
-    const int panel = window->pnlBrowsingOptions->height();
+    const int panel = Child<QGroupBox>(*window, "pnlBrowsingOptions")->height();
     QCOMPARE(panel, 44);
     QCOMPARE(view->geometry().top(), before.top() + panel);
     QCOMPARE(view->geometry().height(), before.height() - panel);
@@ -125,8 +125,8 @@ void TestMainWindow::optionsPanelMakesTheBrowserShorter()
 void TestMainWindow::progressIndicatorClickShowsTheGrid()
 {
     auto window = startWindow(installation(QStringLiteral("click")));
-    QTest::mouseClick(window->mmIndic->viewport(), Qt::LeftButton);
-    QCOMPARE(window->pg->currentIndex(), 1);
+    QTest::mouseClick(Child<QPlainTextEdit>(*window, "mmIndic")->viewport(), Qt::LeftButton);
+    QCOMPARE(Child<QTabWidget>(*window, "pg")->currentIndex(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,8 +1,8 @@
-#include "app/Globals.h"
-#include "app/IniFile.h"
-#include "app/InstallSettings.h"
-#include "app/MessageTexts.h"
-#include "app/uLingo.h"
+#include "state/Globals.h"
+#include "state/IniFile.h"
+#include "state/InstallSettings.h"
+#include "state/MessageTexts.h"
+#include "state/uLingo.h"
 
 #include "TestEnvironment.h"
 

@@ -1,9 +1,9 @@
-#include "app/FormState.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
 #include "browser/EventWait.h"
 #include "browser/MainNavigation.h"
 #include "browser/QuorBrowser.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/MessageTexts.h"
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"

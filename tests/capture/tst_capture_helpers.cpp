@@ -1,11 +1,12 @@
-#include "app/FormState.h"
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "capture/PageThumbnail.h"
 #include "capture/RunWaits.h"
-#include "app/Globals.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/Notices.h"
 
 #include "TestEnvironment.h"
 
@@ -159,7 +160,8 @@ void TestCaptureHelpers::assistantTicker()
     FormState state;
     state.setRunBadge(true);
     const QString makerName = QStringLiteral("quorware");
-    ExtraDataCollection extras(state, makerName);
+    RecordingNotices notices;
+    ExtraDataCollection extras(state, notices, makerName);
     TQuorBrowser assistant(QStringLiteral("assist"));
     AssistNavCount = 0;
     QStringList captions;
@@ -193,7 +195,8 @@ void TestCaptureHelpers::workingBrowserDisplay()
     FormState state;
     state.setIndicator(QStringLiteral("before"));
     const QString makerName = QStringLiteral("quorware");
-    ExtraDataCollection extras(state, makerName);
+    RecordingNotices notices;
+    ExtraDataCollection extras(state, notices, makerName);
     TQuorBrowser wb2(QStringLiteral("wb2"));
     wb2.LoadHtml(QStringLiteral("<p>x</p>"), QUrl(leaving));
     QVERIFY(WaitForBrowser(wb2, READYSTATE_COMPLETE, QDeadlineTimer(10000)));

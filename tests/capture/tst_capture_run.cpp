@@ -2,17 +2,17 @@
 // machine, the grid filling page after page.
 #include "ProbeLog.h"
 
-#include "app/FormState.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
-#include "app/VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/MessageTexts.h"
 
+#include "CoreUnderTest.h"
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
@@ -52,8 +52,8 @@ private:
     TestHttpServer pages_;
     MakerSiteServer maker_;
     DemoSiteServer demo_;
-    QWidget host_;
-    std::unique_ptr<VintraCore> core_;
+    std::unique_ptr<CoreUnderTest> fixture_;
+    VintraCore *core_ = nullptr;
 };
 
 void TestCaptureRun::initTestCase()
@@ -80,34 +80,20 @@ void TestCaptureRun::initTestCase()
 
     // The maker's site by a name of its own, so that pages on 127.0.0.1 are
     // not taken for it.
-    const QString folder = TestEnvironment::freshFolder(QStringLiteral("capture")) + QLatin1Char('/');
-    QFile ini(folder + "index.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Application]\nMakerSite=http://maker.localhost:%1/\n")
-                  .arg(QUrl(maker_.base()).port())
-                  .toUtf8());
-    ini.close();
-
-    host_.setAttribute(Qt::WA_DontShowOnScreen);
-    host_.resize(1024, 768);
-    core_ = std::make_unique<VintraCore>(&host_);
-    core_->createBrowsers();
-    core_->setProgramFolder(folder);
-    core_->attachBrowserHandlers();
+    fixture_ = std::make_unique<CoreUnderTest>(
+        QStringLiteral("capture"), QStringLiteral("http://maker.localhost:%1/").arg(QUrl(maker_.base()).port()));
+    core_ = fixture_->core.get();
     core_->WB->view()->resize(1000, 700);
-    host_.show();
-    core_->wb2->Navigate(QStringLiteral("about:blank"));
-    core_->WBassist->Navigate(QStringLiteral("about:blank"));
     core_->capture().setCaptionScrolling(false);
-    core_->state.setSpeedSeconds(0);
+    core_->options.delaySeconds = 0;
 }
 
 void TestCaptureRun::init()
 {
     ProbeLog::clear();
-    core_->state.clearMessages();
-    core_->state.setAutoTurn(true);
-    core_->state.setSpeedSeconds(0);
+    fixture_->notices.clearMessages();
+    core_->options.autoTurn = true;
+    core_->options.delaySeconds = 0;
     core_->acClearGridExecute();
 }
 
@@ -142,7 +128,7 @@ QStringList TestCaptureRun::captions(int column) const
 void TestCaptureRun::runTakesEveryPageOnce()
 {
     useProbe(QStringLiteral("/p1"));
-    const int soundsBefore = core_->state.soundCount();
+    const int soundsBefore = fixture_->notices.soundCount();
     QList<int> pagesReported;
     QObject scope; // the connections below end with this test
     connect(&core_->capture(), &CaptureRun::pageTaken, &scope,
@@ -159,7 +145,7 @@ void TestCaptureRun::runTakesEveryPageOnce()
     QCOMPARE(ProbeLog::events().count("ExtractData"), 3);
     QCOMPARE(ProbeLog::events().count("GetNextPage"), 3);
     QCOMPARE(pagesReported, (QList<int>{1, 2, 3}));
-    QVERIFY(core_->state.soundCount() > soundsBefore);
+    QVERIFY(fixture_->notices.soundCount() > soundsBefore);
     QVERIFY(core_->state.thumbnail().isNull()); // the logo is back after the run
     QCOMPARE(core_->WB->LocationURL(), pages_.url("/p3").toString());
 }
@@ -167,13 +153,13 @@ void TestCaptureRun::runTakesEveryPageOnce()
 void TestCaptureRun::repeatedPageEndsTheRun()
 {
     useProbe(QStringLiteral("/r1"));
-    const int alerts = core_->state.alertCount();
+    const int alerts = fixture_->notices.alertCount();
     QStringList seen;
     QObject scope;
     connect(&core_->state, &FormState::captionChanged, &scope, [&](const QString &c) { seen << c; });
     capture();
     QCOMPARE(captions(), QStringList{"Same"});
-    QCOMPARE(core_->state.alertCount(), alerts + 1);
+    QCOMPARE(fixture_->notices.alertCount(), alerts + 1);
     QCOMPARE(core_->state.indicator(), QStringLiteral("QUOR SMILES... B-}"));
     QVERIFY(seen.contains(CaptionPrefix
                           + " Next page not accessible. Please check your internet connection and retry later..."));
@@ -185,7 +171,7 @@ void TestCaptureRun::repeatedPageEndsTheRun()
 void TestCaptureRun::withoutAutomaticTurnOnePage()
 {
     useProbe(QStringLiteral("/p1"));
-    core_->state.setAutoTurn(false);
+    core_->options.autoTurn = false;
     capture();
     QCOMPARE(captions(), (QStringList{"Alpha", "Beta"}));
     QCOMPARE(ProbeLog::events().count("GetNextPage"), 1);
@@ -196,7 +182,7 @@ void TestCaptureRun::withoutAutomaticTurnOnePage()
 void TestCaptureRun::nextPageByButton()
 {
     useProbe(QStringLiteral("/b1"));
-    core_->state.setSpeedSeconds(1); // time for the clicked page to start loading
+    core_->options.delaySeconds = 1; // time for the clicked page to start loading
     QStringList lines;
     QObject scope;
     connect(&core_->state, &FormState::statusLineChanged, &scope, [&](const QString &l) { lines << l; });
@@ -208,7 +194,7 @@ void TestCaptureRun::nextPageByButton()
 void TestCaptureRun::stopDuringTheDelayOfPage3()
 {
     useProbe(QStringLiteral("/s1"));
-    core_->state.setSpeedSeconds(2);
+    core_->options.delaySeconds = 2;
     bool stopped = false;
     QObject scope;
     connect(&core_->state, &FormState::statusLineChanged, &scope, [&](const QString &line) {
@@ -231,7 +217,7 @@ void TestCaptureRun::noTemplateNoRun()
 {
     core_->state.setIndicator(QStringLiteral("untouched"));
     capture();
-    QCOMPARE(core_->state.messages(), QStringList{"No template currently selected!"});
+    QCOMPARE(fixture_->notices.messages(), QStringList{"No template currently selected!"});
     QCOMPARE(core_->state.indicator(), QStringLiteral("UNTOUCHED"));
     QVERIFY(!core_->state.runBadge());
     QCOMPARE(core_->lv->rowCount(), 0);
@@ -255,7 +241,7 @@ void TestCaptureRun::emailsFromDetailPages()
     int picture = 23;
     QCOMPARE(core_->extras().acSetWantsEmailExecute(wantsEmail, picture), wantsEmail);
     QCOMPARE(picture, wantsEmail ? 24 : 23);
-    core_->state.setAutoTurn(false);
+    core_->options.autoTurn = false;
     capture();
     const int emailColumn = 4;
     QCOMPARE(core_->lv->columnCaption(emailColumn), QStringLiteral("E-mail"));

@@ -1,7 +1,5 @@
 #include "ExportFixtures.h"
 
-#include "app/FormState.h"
-#include "app/MessageTexts.h"
 #include "export/SaveCommand.h"
 #include "grid/GridModel.h"
 
@@ -10,12 +8,13 @@
 using namespace ExportFixtures;
 
 namespace {
-// The window as the save command sees it: a scripted save dialog, the form
-// state (which records message boxes when no window listens) and a
-// progress indicator that counts its uses.
+// The window as the save command sees it: a scripted save dialog, the
+// messages and memo it was given, and a progress indicator that counts its
+// uses.
 class FakeWindow : public SaveCommandHost {
 public:
-    FormState form;
+    QStringList messages;
+    QString controlMemo;
     QList<SaveDialogRequest> requests;
     std::optional<SaveDialogAnswer> answer;
     int progressShown = 0;
@@ -26,19 +25,22 @@ public:
         requests << request;
         return answer;
     }
-    FormState &formState() override { return form; }
+    void showMessage(const QString &text) override { messages << text; }
+    void setControlMemo(const QString &text) override { controlMemo = text; }
     void beginProgress(const QString &) override { ++progressShown; }
     bool updateProgress(qint64, qint64) override { return true; }
     void endProgress() override { ++progressEnded; }
 };
 
+const QString kNosaveExcel1 = QStringLiteral("Problem saving to Excel!");
+const QString kNosaveExcel2 = QStringLiteral("Saved to CSV instead...");
+const SaveCommandTexts kTexts{kNosaveExcel1, kNosaveExcel2};
 const QString kFallback = QStringLiteral("Problem saving to Excel!\nSaved to CSV instead...");
 }
 
 class TestExportSave : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void changeFileExt_data();
     void changeFileExt();
     void savesByChosenType_data();
@@ -55,12 +57,6 @@ private slots:
 private:
     QString folder(const QString &name) { return freshFolder(QStringLiteral("save/") + name); }
 };
-
-void TestExportSave::initTestCase()
-{
-    sNosaveExcel1 = QStringLiteral("Problem saving to Excel!");
-    sNosaveExcel2 = QStringLiteral("Saved to CSV instead...");
-}
 
 void TestExportSave::changeFileExt_data()
 {
@@ -117,7 +113,7 @@ void TestExportSave::savesByChosenType()
     fill(grid, {"A", "B"}, {"x¤1", "y¤2"});
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QLatin1Char('/') + typed, chosenType};
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.acSaveExecute(sender, separator);
 
     QCOMPARE(window.requests.size(), 1);
@@ -135,8 +131,8 @@ void TestExportSave::savesByChosenType()
         const QByteArray sep = QString(csvSeparatorChar(separator)).toUtf8();
         QCOMPARE(bytes, "\xEF\xBB\xBF\"A\"" + sep + "\"B\"\r\n\"x\"" + sep + "\"1\"\r\n\"y\"" + sep + "\"2\"\r\n");
     }
-    QCOMPARE(window.form.messages(), QStringList());
-    QCOMPARE(window.form.controlMemo(), QStringLiteral("Excel present on PC.\r\nXLS format available"));
+    QCOMPARE(window.messages, QStringList());
+    QCOMPARE(window.controlMemo, QStringLiteral("Excel present on PC.\r\nXLS format available"));
     QCOMPARE(window.progressShown, 1);
     QCOMPARE(window.progressEnded, 1);
 }
@@ -145,12 +141,12 @@ void TestExportSave::emptyGridOpensNoDialog()
 {
     GridModel grid(locale());
     FakeWindow window;
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QVERIFY(window.requests.isEmpty());
-    QVERIFY(window.form.messages().isEmpty());
-    QCOMPARE(window.form.controlMemo(), QStringLiteral("Excel present on PC.\r\nXLS format available"));
+    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.controlMemo, QStringLiteral("Excel present on PC.\r\nXLS format available"));
 }
 
 void TestExportSave::excelButtonWithoutWorkbookWriter()
@@ -158,13 +154,13 @@ void TestExportSave::excelButtonWithoutWorkbookWriter()
     const QString absent = QStringLiteral("Excel not found on PC.\r\nYou need to save to CSV\r\n(text) format instead...");
     GridModel grid(locale());
     FakeWindow window;
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.setWorkbookAvailable(false);
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma); // empty grid: the message still comes
     fill(grid, {"A"}, {"x"});
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
-    QCOMPARE(window.form.messages(), (QStringList{absent, absent}));
-    QCOMPARE(window.form.controlMemo(), absent);
+    QCOMPARE(window.messages, (QStringList{absent, absent}));
+    QCOMPARE(window.controlMemo, absent);
     QVERIFY(window.requests.isEmpty());
 }
 
@@ -175,11 +171,11 @@ void TestExportSave::workbookTypeWithoutWorkbookWriterFallsBack()
     fill(grid, {"A"}, {"x"});
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QStringLiteral("/book.xlsx"), 2};
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.setWorkbookAvailable(false);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"book.csv"});
-    QCOMPARE(window.form.messages(), QStringList{kFallback});
+    QCOMPARE(window.messages, QStringList{kFallback});
 }
 
 void TestExportSave::worksheetOverflowFallsBackToCsv()
@@ -189,12 +185,12 @@ void TestExportSave::worksheetOverflowFallsBackToCsv()
     fill(grid, {"A"}, {"x", "y", "z"});
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QStringLiteral("/big.xlsx"), 2};
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.setWorkbookWriter(WorkbookWriter(3)); // a header and two rows fit
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"big.csv"});
     QCOMPARE(readAll(dir + QStringLiteral("/big.csv")), QByteArray("\xEF\xBB\xBF\"A\"\r\n\"x\"\r\n\"y\"\r\n\"z\"\r\n"));
-    QCOMPARE(window.form.messages(), QStringList{kFallback});
+    QCOMPARE(window.messages, QStringList{kFallback});
 }
 
 void TestExportSave::cancelWritesNothing()
@@ -203,11 +199,11 @@ void TestExportSave::cancelWritesNothing()
     GridModel grid(locale());
     fill(grid, {"A"}, {"x"});
     FakeWindow window;
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
     QCOMPARE(window.requests.size(), 1);
     QVERIFY(entries(dir).isEmpty());
-    QVERIFY(window.form.messages().isEmpty());
+    QVERIFY(window.messages.isEmpty());
     QCOMPARE(window.progressShown, 0);
 }
 
@@ -218,14 +214,14 @@ void TestExportSave::csvFailureReachesTheCaller()
     fill(grid, {"A"}, {"x"});
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QStringLiteral("/no such folder/out.txt"), 1};
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     try {
         command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
         QFAIL("no exception");
     } catch (const ExportError &error) {
         QVERIFY2(error.text().contains(dir + QStringLiteral("/no such folder/out.csv")), qPrintable(error.text()));
     }
-    QVERIFY(window.form.messages().isEmpty());
+    QVERIFY(window.messages.isEmpty());
     QVERIFY(entries(dir).isEmpty());
     QCOMPARE(window.progressEnded, window.progressShown);
 }
@@ -237,13 +233,13 @@ void TestExportSave::csvFailureInTheFallbackShowsNoMessage()
     fill(grid, {"A", "B"}, bulkyRows());
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QStringLiteral("/book.xlsx"), 2};
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.setWorkbookWriter(WorkbookWriter(100)); // too small: the fallback runs
     {
         FileSizeLimit limit(64 * 1024); // and the CSV file does not fit the disk
         QVERIFY_THROWS_EXCEPTION(ExportError, command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma));
     }
-    QVERIFY(window.form.messages().isEmpty());
+    QVERIFY(window.messages.isEmpty());
     QVERIFY(entries(dir).isEmpty());
 }
 
@@ -254,7 +250,7 @@ void TestExportSave::dialogProposesTheLastName()
     fill(grid, {"A"}, {"x"});
     FakeWindow window;
     window.answer = SaveDialogAnswer{dir + QStringLiteral("/first.txt"), 1};
-    SaveCommand command(grid, window);
+    SaveCommand command(grid, window, kTexts);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QCOMPARE(window.requests.size(), 2);

@@ -4,8 +4,8 @@
 #include "MakerSiteServer.h"
 #include "TestHttpServer.h"
 
-#include "app/Pictures.h"
 #include "browser/BrowsingOptions.h"
+#include "state/Pictures.h"
 
 #include <httplib.h>
 
@@ -79,7 +79,7 @@ void TestBrowsingOptions::boxClicksApplyAllFiveBoxes()
     const int assistValue = core->WBassist->DownloadOptionValue();
     const int before = WB.optionApplications();
 
-    BrowsingOptions options(*core);
+    BrowsingOptions options(*core->WB, [&core](const QString &agent) { core->passOffAs(agent); });
     for (const QString &states : clicks)
         options.cgBrowserOptionsCheckBoxClick(boxes(states));
 
@@ -107,7 +107,7 @@ void TestBrowsingOptions::leanToggle()
     QFETCH(uint, afterSecond);
     CoreUnderTest core(QStringLiteral("lean"), site_.base());
     TQuorBrowser &WB = *core->WB;
-    BrowsingOptions options(*core);
+    BrowsingOptions options(*core->WB, [&core](const QString &agent) { core->passOffAs(agent); });
     QAction command;
     command.setProperty("imageIndex", int(Pictures::ImagesOn));
 
@@ -134,7 +134,7 @@ void TestBrowsingOptions::leanToggleChangesWhatTheBrowserLoads()
 {
     CoreUnderTest core(QStringLiteral("lean-loads"), site_.base());
     TQuorBrowser &WB = *core->WB;
-    BrowsingOptions options(*core);
+    BrowsingOptions options(*core->WB, [&core](const QString &agent) { core->passOffAs(agent); });
     QAction command;
     command.setProperty("imageIndex", int(Pictures::ImagesOn));
     auto settle = [] { WaitUntil([] { return false; }, QDeadlineTimer(600)); };
@@ -176,7 +176,7 @@ void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly()
     TQuorBrowser &WB = *core->WB;
     site_.http().clearRequests();
 
-    BrowsingOptions(*core).Chrome1Click(agent);
+    BrowsingOptions(*core->WB, [&core](const QString &a) { core->passOffAs(a); }).Chrome1Click(agent);
     QCOMPARE(core->BrowserAgent, agent);
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(QUrl(WB.LocationURL()).path(), QStringLiteral("/browsertype.php"));

@@ -68,8 +68,8 @@ void TestBugReport::cleanup() { ActivePlugin.reset(); }
 void TestBugReport::withoutTemplateSaysSo()
 {
     CoreUnderTest core(QStringLiteral("no-template"), site_.base());
-    BugReport(*core).acBugReportExecute();
-    QCOMPARE(core->state.messages(), QStringList{QStringLiteral("No plug-in has been loaded.")});
+    BugReport(core.notices, *core->WB).acBugReportExecute();
+    QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("No plug-in has been loaded.")});
     QVERIFY(mail_.opened.isEmpty());
 }
 
@@ -96,7 +96,7 @@ void TestBugReport::namesWithDelimitersKeepTheBodyWhole()
     ActivePlugin = std::make_unique<TPlugin>(templateFile);
     CaptionPrefix = applicationName;
 
-    BugReport report(*core);
+    BugReport report(core.notices, *core->WB);
     report.acBugReportExecute();
     report.itiBugItemClick();
 
@@ -112,14 +112,14 @@ void TestBugReport::namesWithDelimitersKeepTheBodyWhole()
              QStringLiteral("Your Vintra PlugIn doesn't work!"));
     QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
              expectedBody(templateName, applicationName));
-    QVERIFY(core->state.messages().isEmpty());
+    QVERIFY(core.notices.messages().isEmpty());
 }
 
 void TestBugReport::websiteLoadsBehindTheGridPage()
 {
     CoreUnderTest core(QStringLiteral("website"), site_.base());
     core->state.showPage(FormState::DataPage);
-    BugReport(*core).itiWebsiteItemClick(site_.base());
+    BugReport(core.notices, *core->WB).itiWebsiteItemClick(site_.base());
     QVERIFY(WaitForBrowser(*core->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(BodyText(*core->WB), QStringLiteral("the maker's site"));
     QCOMPARE(site_.http().countRequests("/"), 1);

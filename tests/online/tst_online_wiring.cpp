@@ -4,7 +4,6 @@
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
-#include "app/Pictures.h"
 #include "app/SideBar.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
@@ -14,9 +13,11 @@
 #include "online/DownloadPrompt.h"
 #include "pages/uQuorList.h"
 #include "plugins/ActivePlugin.h"
+#include "state/Pictures.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLayout>
@@ -42,6 +43,12 @@ public slots:
 };
 
 namespace {
+// The boxes of the browsing options panel, in their order on screen.
+QList<QCheckBox *> browserOptionBoxes(TfrmVintra &window)
+{
+    return Child<QGroupBox>(window, QStringLiteral("pnlBrowsingOptions"))->findChildren<QCheckBox *>();
+}
+
 const QString DefaultAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 11.0; Windows NT 6.0)");
 
 std::unique_ptr<TfrmVintra> startWindow(const QString &name, const QString &makerSite)
@@ -155,19 +162,19 @@ void TestOnlineWiring::optionControlsChangeTheMainBrowser()
 {
     auto window = startWindow(QStringLiteral("options"), site_.base());
     TQuorBrowser &WB = *window->core().WB;
-    QCOMPARE(window->cgBrowserOptions.size(), 5);
+    QCOMPARE(browserOptionBoxes(*window).size(), 5);
     const int before = WB.optionApplications();
-    window->cgBrowserOptions.at(0)->click();
+    browserOptionBoxes(*window).at(0)->click();
     QCOMPARE(WB.DownloadOptionValue(), 0x40000090);
     QCOMPARE(WB.optionApplications() - before, 5);
 
-    window->cgBrowserOptions.at(0)->click();
+    browserOptionBoxes(*window).at(0)->click();
     QCOMPARE(WB.DownloadOptionValue(), 0x40000080);
-    window->acShowBrowserImages->trigger();
-    QCOMPARE(window->acShowBrowserImages->property("imageIndex").toInt(), int(Pictures::ImagesOff));
+    Child<QAction>(*window, "acShowBrowserImages")->trigger();
+    QCOMPARE(Child<QAction>(*window, "acShowBrowserImages")->property("imageIndex").toInt(), int(Pictures::ImagesOff));
     QCOMPARE(WB.DownloadOptions().bits(), 0x10078u);
-    window->acShowBrowserImages->trigger();
-    QCOMPARE(window->acShowBrowserImages->property("imageIndex").toInt(), int(Pictures::ImagesOn));
+    Child<QAction>(*window, "acShowBrowserImages")->trigger();
+    QCOMPARE(Child<QAction>(*window, "acShowBrowserImages")->property("imageIndex").toInt(), int(Pictures::ImagesOn));
     QCOMPARE(WB.DownloadOptions().bits(), 0x10007u);
 }
 
@@ -208,9 +215,9 @@ void TestOnlineWiring::bookmarkEntryAtStartUp()
     TQuorBrowser &WB = *window->core().WB;
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     const QString before = WB.LocationURL();
-    QCOMPARE(window->mnPopFavoritePage->text(), stored ? QStringLiteral("Kept page") : QString());
+    QCOMPARE(Child<QAction>(*window, "mnPopFavoritePage")->text(), stored ? QStringLiteral("Kept page") : QString());
 
-    window->mnPopFavoritePage->trigger();
+    Child<QAction>(*window, "mnPopFavoritePage")->trigger();
     if (stored) {
         QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
         QCOMPARE(WB.LocationURL(), site_.base() + "kept");
@@ -226,17 +233,17 @@ void TestOnlineWiring::firstTickStopsTheTimer()
     auto window = startWindow(QStringLiteral("timer"), site_.base());
     QVERIFY(window->core().Timer.isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!window->core().Timer.isActive(), 5000);
-    QCOMPARE(window->btnUpdateplugin->text(), QStringLiteral("Update this plugin?"));
+    QCOMPARE(Child<QToolButton>(*window, "btnUpdateplugin")->text(), QStringLiteral("Update this plugin?"));
 }
 
 void TestOnlineWiring::bugReportEntriesComposeTheSameMail()
 {
     auto window = startWindow(QStringLiteral("bug"), site_.base());
     ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
-    window->vpl->item(QStringLiteral("itiBug"))->click();
-    window->vpl->item(QStringLiteral("itiEnquiries"))->click();
+    Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiBug"))->click();
+    Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiEnquiries"))->click();
     window->findChild<QToolButton *>(QStringLiteral("AdvGlowButton1"))->click();
-    window->acBugReport->trigger();
+    Child<QAction>(*window, "acBugReport")->trigger();
     QCOMPARE(mail_.opened.size(), 4);
     for (const QUrl &url : mail_.opened)
         QCOMPARE(url, mail_.opened.first());
@@ -248,14 +255,14 @@ void TestOnlineWiring::websiteItemLoadsBehindTheGridPage()
     auto window = startWindow(QStringLiteral("website"), site_.base());
     TQuorBrowser &WB = *window->core().WB;
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
-    QCOMPARE(window->vpl->item(QStringLiteral("itiWebsite"))->toolTip(), site_.base());
-    window->pg->setCurrentIndex(1);
+    QCOMPARE(Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiWebsite"))->toolTip(), site_.base());
+    Child<QTabWidget>(*window, "pg")->setCurrentIndex(1);
     site_.http().clearRequests();
-    window->vpl->item(QStringLiteral("itiWebsite"))->click();
+    Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiWebsite"))->click();
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(site_.http().countRequests("/"), 1);
     QCOMPARE(WB.LocationURL(), site_.base());
-    QCOMPARE(window->pg->currentIndex(), 1);
+    QCOMPARE(Child<QTabWidget>(*window, "pg")->currentIndex(), 1);
 }
 
 QTEST_MAIN(TestOnlineWiring)

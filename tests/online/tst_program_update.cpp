@@ -131,12 +131,12 @@ void TestProgramUpdate::siteAnswers()
     CaptionPrefix = QStringLiteral("Vintra - ");
     core->state.setCaption(QStringLiteral("before"));
 
-    ProgramUpdateCheck(*core).btnUpgradeClick();
+    ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).btnUpgradeClick();
 
     QCOMPARE(site_.http().countRequests("/progdate.php"), 1);
     QCOMPARE(core->state.updateProgHint(), site_.base() + "vintrasetup.exe");
     QCOMPARE(core->state.updateProgVisible(), newer);
-    const QStringList messages = core->state.messages();
+    const QStringList messages = core.notices.messages();
     QCOMPARE(messages.size(), 1);
     if (newer) {
         // The site's text is shown as the page holds it.
@@ -156,9 +156,9 @@ void TestProgramUpdate::unreachableSiteIsNoUpdate()
     CoreUnderTest core(QStringLiteral("unreachable"), closedPortBase());
     QElapsedTimer clock;
     clock.start();
-    ProgramUpdateCheck(*core).CheckForProgUpdates();
+    ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
     QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(core->state.messages(), QStringList{QStringLiteral("Your software is up to date!")});
+    QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("Your software is up to date!")});
     QVERIFY(!core->state.updateProgVisible());
 }
 
@@ -168,9 +168,9 @@ void TestProgramUpdate::silentSiteEndsTheWaitAtTheDeadline()
     CoreUnderTest core(QStringLiteral("silent"), site_.base(), "Distrib=silent/\n");
     QElapsedTimer clock;
     clock.start();
-    ProgramUpdateCheck(*core).CheckForProgUpdates();
+    ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
     QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(core->state.messages(), QStringList{QStringLiteral("Your software is up to date!")});
+    QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("Your software is up to date!")});
     QVERIFY(!core->state.updateProgVisible());
     core->wb2->Stop();
 }
@@ -183,7 +183,7 @@ void TestProgramUpdate::distribWithBackslashes()
              QStringLiteral("http://m/partners/acme/vintrasetup.exe"));
 
     CoreUnderTest core(QStringLiteral("distrib"), site_.base(), "Distrib=partners\\acme\\\n");
-    ProgramUpdateCheck(*core).CheckForProgUpdates();
+    ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
     QCOMPARE(core->state.updateProgHint(), site_.base() + "partners/acme/vintrasetup.exe");
     // The query went out with its backslashes, not as the download's slashes.
     std::string target;
@@ -213,7 +213,7 @@ void TestProgramUpdate::downloadsAreSavedWhereTheUserSays()
         return chosen;
     });
     FormState &state = core->state;
-    UpdateDownloads downloads(*core);
+    UpdateDownloads downloads(core->state, core.notices, *core->WB, core->Timer);
     ActivePlugin.reset();
 
     if (program) {
@@ -221,7 +221,7 @@ void TestProgramUpdate::downloadsAreSavedWhereTheUserSays()
         state.setUpdateProgVisible(true);
         downloads.btnupdateprogClick();
         QVERIFY(!state.updateProgVisible());
-        QCOMPARE(state.messages(), QStringList{"Attempting to download your update: \n" + site_.base()
+        QCOMPARE(core.notices.messages(), QStringList{"Attempting to download your update: \n" + site_.base()
                                                + "vintrasetup.exe\nPlease save the file to a temporary folder..."});
     } else {
         state.setUpdatePluginHint(site_.base() + "templates/Newer.qtp");
@@ -230,7 +230,7 @@ void TestProgramUpdate::downloadsAreSavedWhereTheUserSays()
         downloads.btnUpdatepluginClick();
         QVERIFY(!state.updatePluginVisible());
         QVERIFY(!core->Timer.isActive());
-        QCOMPARE(state.messages(),
+        QCOMPARE(core.notices.messages(),
                  QStringList{"Attempting to download plugin: \n" + site_.base()
                              + "templates/Newer.qtp\nPlease save this file to the Vintra folder,\n"
                                "or to a folder where you may easily find it again..."});
@@ -253,7 +253,7 @@ void TestProgramUpdate::cancelledDownloadSavesNothing()
         return QString();
     });
     core->state.setUpdateProgHint(site_.base() + "vintrasetup.exe");
-    UpdateDownloads(*core).btnupdateprogClick();
+    UpdateDownloads(core->state, core.notices, *core->WB, core->Timer).btnupdateprogClick();
     QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
     WaitUntil([] { return false; }, QDeadlineTimer(500));
     QVERIFY(!QFile::exists(DownloadPrompt::ProposedPath(QStringLiteral("vintrasetup.exe"))));
@@ -276,7 +276,7 @@ void TestProgramUpdate::downloadThatCannotStart()
     QFETCH(QString, address);
     QFETCH(QString, failure);
     CoreUnderTest core(QStringLiteral("no-start"), site_.base());
-    UpdateDownloads downloads(*core);
+    UpdateDownloads downloads(core->state, core.notices, *core->WB, core->Timer);
     if (program) {
         core->state.setUpdateProgHint(address);
         downloads.btnupdateprogClick();
@@ -284,7 +284,7 @@ void TestProgramUpdate::downloadThatCannotStart()
         core->state.setUpdatePluginHint(address);
         downloads.btnUpdatepluginClick();
     }
-    const QStringList messages = core->state.messages();
+    const QStringList messages = core.notices.messages();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.last(), failure);
 }
@@ -312,7 +312,7 @@ void TestProgramUpdate::captionAlternatesWithTheFileStem()
     CoreUnderTest core(QStringLiteral("stem"), site_.base());
     FormState &state = core->state;
     state.setUpdatePluginHint(hint);
-    UpdatePluginBlink blink(*core);
+    UpdatePluginBlink blink(core->state, core->Timer);
 
     core->Timer.start();
     blink.TimerTimer(); // the first tick only stops the timer
@@ -335,7 +335,7 @@ void TestProgramUpdate::firstTickStopsTheTimer()
     CoreUnderTest core(QStringLiteral("ticks"), site_.base());
     FormState &state = core->state;
     state.setUpdatePluginHint(site_.base() + "templates/Newer.qtp");
-    UpdatePluginBlink blink(*core);
+    UpdatePluginBlink blink(core->state, core->Timer);
     connect(&core->Timer, &QTimer::timeout, this, [&blink] { blink.TimerTimer(); });
 
     // A template with an update before the first tick: no alternation.

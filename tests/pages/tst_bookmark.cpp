@@ -58,7 +58,7 @@ void TestBookmark::bookmarkKeptForTheNextStart()
     {
         CoreUnderTest core(QStringLiteral("first-run"), server_.base() + "/");
         QVERIFY(Open(*core->WB, address));
-        Bookmark bookmark(*core);
+        Bookmark bookmark(core.notices, *core->WB);
         QSignalSpy changed(&bookmark, &Bookmark::favoritePageChanged);
         bookmark.AdvToolBarButton1Click();
         QCOMPARE(bookmarkSettings().value("My Page").toString(), title);
@@ -68,12 +68,12 @@ void TestBookmark::bookmarkKeptForTheNextStart()
         QVERIFY(!changed.isEmpty());
         QCOMPARE(changed.last().at(0).toString(), title);
         QCOMPARE(changed.last().at(1).toString(), address);
-        QCOMPARE(core->state.messages(), QStringList{"QuorBookMark Saved\n" + title + "\n" + address});
+        QCOMPARE(core.notices.messages(), QStringList{"QuorBookMark Saved\n" + title + "\n" + address});
     }
 
     // The next start: a new reader takes the entry from the settings.
     CoreUnderTest core(QStringLiteral("next-run"), server_.base() + "/");
-    Bookmark bookmark(*core);
+    Bookmark bookmark(core.notices, *core->WB);
     bookmark.ReadFavoritePage();
     QCOMPARE(bookmark.caption(), title);
     QCOMPARE(bookmark.hint(), address);
@@ -87,7 +87,7 @@ void TestBookmark::bookmarkKeptForTheNextStart()
 void TestBookmark::secondBookmarkReplacesTheFirst()
 {
     CoreUnderTest core(QStringLiteral("replace"), server_.base() + "/");
-    Bookmark bookmark(*core);
+    Bookmark bookmark(core.notices, *core->WB);
     QVERIFY(Open(*core->WB, server_.base() + "/titled"));
     bookmark.AdvToolBarButton1Click();
     QVERIFY(Open(*core->WB, server_.base() + "/other"));
@@ -97,7 +97,7 @@ void TestBookmark::secondBookmarkReplacesTheFirst()
     QCOMPARE(bookmarkSettings().value("My Page").toString(), QStringLiteral("Other page"));
     QCOMPARE(bookmarkSettings().value("My URL").toString(), server_.base() + "/other");
 
-    Bookmark reader(*core);
+    Bookmark reader(core.notices, *core->WB);
     reader.ReadFavoritePage();
     QCOMPARE(reader.caption(), QStringLiteral("Other page"));
     QCOMPARE(reader.hint(), server_.base() + "/other");
@@ -107,7 +107,7 @@ void TestBookmark::firstRunEntryIsEmptyAndDoesNothing()
 {
     CoreUnderTest core(QStringLiteral("empty"), server_.base() + "/");
     QVERIFY(Open(*core->WB, server_.base() + "/titled"));
-    Bookmark bookmark(*core);
+    Bookmark bookmark(core.notices, *core->WB);
     QSignalSpy changed(&bookmark, &Bookmark::favoritePageChanged);
     bookmark.ReadFavoritePage();
     QVERIFY(!changed.isEmpty());
@@ -125,13 +125,13 @@ void TestBookmark::nothingShownNothingStored()
 {
     bookmarkSettings().setValue("My Page", "Kept");
     CoreUnderTest core(QStringLiteral("no-document"), server_.base() + "/");
-    Bookmark bookmark(*core);
+    Bookmark bookmark(core.notices, *core->WB);
     QSignalSpy changed(&bookmark, &Bookmark::favoritePageChanged);
     QVERIFY_THROWS_EXCEPTION(BookmarkError, bookmark.AdvToolBarButton1Click());
     QCOMPARE(bookmarkSettings().value("My Page").toString(), QStringLiteral("Kept"));
     QVERIFY(!bookmarkSettings().contains("My URL"));
     QVERIFY(changed.isEmpty());
-    QVERIFY(core->state.messages().isEmpty());
+    QVERIFY(core.notices.messages().isEmpty());
 }
 
 QTEST_MAIN(TestBookmark)

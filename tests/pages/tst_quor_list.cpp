@@ -53,7 +53,7 @@ void TestQuorList::initTestCase()
 void TestQuorList::windowShape()
 {
     CoreUnderTest core(QStringLiteral("shape"), server_.base() + "/");
-    TfrmQuorList window(*core);
+    TfrmQuorList window(core.notices, *core->WB);
     QCOMPARE(window.objectName(), QStringLiteral("frmQuorList"));
     QCOMPARE(window.windowTitle(), QStringLiteral("QuorClickList"));
     QCOMPARE(window.size(), QSize(484, 316));
@@ -100,7 +100,7 @@ void TestQuorList::readsTheFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     CoreUnderTest core(QStringLiteral("read"), server_.base() + "/");
-    TfrmQuorList window(*core);
+    TfrmQuorList window(core.notices, *core->WB);
     QCOMPARE(QuorIndexPath(), core.folder + "QUOR.QIDX");
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", bytes));
     window.FormActivate();
@@ -110,7 +110,7 @@ void TestQuorList::readsTheFile()
 void TestQuorList::missingOrUnreadableFileKeepsTheList()
 {
     CoreUnderTest core(QStringLiteral("missing"), server_.base() + "/");
-    TfrmQuorList window(*core);
+    TfrmQuorList window(core.notices, *core->WB);
     const QString path = core.folder + "QUOR.QIDX";
     window.FormActivate();
     QCOMPARE(entries(window), QStringList{TfrmQuorList::Placeholder});
@@ -128,13 +128,13 @@ void TestQuorList::missingOrUnreadableFileKeepsTheList()
     QVERIFY(QDir().mkdir(path));
     window.FormActivate();
     QCOMPARE(entries(window), read);
-    QVERIFY(core->state.messages().isEmpty());
+    QVERIFY(core.notices.messages().isEmpty());
 }
 
 void TestQuorList::activationReadsTheFileAgain()
 {
     CoreUnderTest core(QStringLiteral("activate"), server_.base() + "/");
-    TfrmQuorList window(*core);
+    TfrmQuorList window(core.notices, *core->WB);
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", "http://a/\n"));
     window.show();
     window.activateWindow();
@@ -153,7 +153,7 @@ void TestQuorList::activationReadsTheFileAgain()
 void TestQuorList::doubleClickOpensTheLine()
 {
     CoreUnderTest core(QStringLiteral("open"), server_.base() + "/");
-    TfrmQuorList window(*core);
+    TfrmQuorList window(core.notices, *core->WB);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n" + server_.base() + "/second\n").toUtf8()));
@@ -170,17 +170,17 @@ void TestQuorList::doubleClickOpensTheLine()
     QCOMPARE(core->WB->LocationURL(), server_.base() + "/second");
     QCOMPARE(BodyText(*core->WB), QStringLiteral("second"));
     QCOMPARE(server_.countRequests("/first"), 0);
-    QVERIFY(core->state.messages().isEmpty());
+    QVERIFY(core.notices.messages().isEmpty());
 }
 
 void TestQuorList::doubleClickWithoutSelection()
 {
     CoreUnderTest core(QStringLiteral("no-selection"), server_.base() + "/");
-    TfrmQuorList window(*core);
+    TfrmQuorList window(core.notices, *core->WB);
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n").toUtf8()));
     window.FormActivate();
     window.LBDblClick();
-    QCOMPARE(core->state.messages(), QStringList{QStringLiteral("Cannot reach this page!")});
+    QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("Cannot reach this page!")});
     WaitUntil([] { return false; }, QDeadlineTimer(300));
     QCOMPARE(server_.countRequests("/first"), 0);
 }

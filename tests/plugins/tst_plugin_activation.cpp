@@ -2,16 +2,16 @@
 // update check against a maker's site on this machine, the lent browser.
 #include "ProbeLog.h"
 
-#include "app/FormState.h"
-#include "app/Globals.h"
-#include "app/MessageTexts.h"
-#include "app/VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
+#include "state/FormState.h"
+#include "state/Globals.h"
+#include "state/MessageTexts.h"
 
+#include "CoreUnderTest.h"
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"
 
@@ -43,8 +43,8 @@ private:
     QString probe() const { return ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp")); }
     MakerSiteServer maker_;
     TestHttpServer pages_;
-    QWidget host_;
-    std::unique_ptr<VintraCore> core_;
+    std::unique_ptr<CoreUnderTest> fixture_;
+    VintraCore *core_ = nullptr;
 };
 
 void TestPluginActivation::initTestCase()
@@ -58,24 +58,16 @@ void TestPluginActivation::initTestCase()
     qputenv("PROBE_START", pages_.url("/start").toString().toUtf8());
 
     // The maker's site by name, so that addresses on 127.0.0.1 are not taken for it.
-    const QString folder = TestEnvironment::freshFolder(QStringLiteral("activation")) + QLatin1Char('/');
-    QFile ini(folder + "index.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Application]\nMakerSite=http://localhost:%1/\n").arg(QUrl(maker_.base()).port()).toUtf8());
-    ini.close();
-
-    core_ = std::make_unique<VintraCore>(&host_);
-    core_->createBrowsers();
-    core_->setProgramFolder(folder);
-    core_->attachBrowserHandlers();
-    core_->wb2->Navigate(QStringLiteral("about:blank"));
+    fixture_ = std::make_unique<CoreUnderTest>(QStringLiteral("activation"),
+                                               QStringLiteral("http://localhost:%1/").arg(QUrl(maker_.base()).port()));
+    core_ = fixture_->core.get();
     QVERIFY(WaitForBrowser(*core_->wb2, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
 }
 
 void TestPluginActivation::init()
 {
     ProbeLog::clear();
-    core_->state.clearMessages();
+    fixture_->notices.clearMessages();
     for (const char *name : {"PROBE_NAME", "PROBE_COLUMNS", "PROBE_HEADERS", "PROBE_WIDTHS", "PROBE_WANTS_BROWSER"})
         qunsetenv(name);
 }
@@ -105,9 +97,9 @@ void TestPluginActivation::unusableFilesLeaveNoTemplate()
     QFETCH(QString, cause);
     core_->loadtemplate(probe());
     QVERIFY(ActivePlugin);
-    core_->state.clearMessages();
+    fixture_->notices.clearMessages();
     core_->loadtemplate(file);
-    const QStringList messages = core_->state.messages();
+    const QStringList messages = fixture_->notices.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].section(u'\n', 0, 0), QStringLiteral("Not a valid QTPL file!"));
     QVERIFY2(messages[0].section(u'\n', 1).endsWith(cause), qPrintable(messages[0]));
@@ -123,7 +115,7 @@ void TestPluginActivation::activationNamesTheWindowAndShapesTheGrid()
     core_->state.setControlMemo(QStringLiteral("something else"));
     core_->state.showPage(FormState::DataPage);
     core_->loadtemplate(probe());
-    QVERIFY(core_->state.messages().isEmpty());
+    QVERIFY(fixture_->notices.messages().isEmpty());
     const QString title = CaptionPrefix + " Template: Shop Ωμέγα created by Test Author [a probe]";
     QCOMPARE(core_->state.caption(), title);
     QCOMPARE(core_->state.statusPanel(1), QStringLiteral("Shop Ωμέγα"));
@@ -163,16 +155,16 @@ void TestPluginActivation::updateCheck()
     core_->Timer.stop();
     core_->state.setUpdatePluginVisible(true); // hidden again by every activation
     core_->loadtemplate(probe());
-    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite() + "templates/ScriptedProbe.qtp");
+    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite().address + "templates/ScriptedProbe.qtp");
     QCOMPARE(core_->state.updatePluginVisible(), update);
     QCOMPARE(core_->Timer.isActive(), update);
     if (update) {
         const QString stamp = DateStamp(FileDate(probe()));
-        QCOMPARE(core_->state.messages(),
-                 QStringList{"There is an update for this plugin:\n" + core_->makerSite()
+        QCOMPARE(fixture_->notices.messages(),
+                 QStringList{"There is an update for this plugin:\n" + core_->makerSite().address
                              + "templates/ScriptedProbe.qtp\nDatestamps: " + stamp + " f-w " + body});
     } else {
-        QVERIFY(core_->state.messages().isEmpty());
+        QVERIFY(fixture_->notices.messages().isEmpty());
     }
 }
 
@@ -195,7 +187,7 @@ void TestPluginActivation::unreachableSiteReportsNoUpdate()
     core_->setProgramFolder(previous);
     QVERIFY(ActivePlugin);
     QVERIFY(!core_->state.updatePluginVisible());
-    QVERIFY(core_->state.messages().isEmpty());
+    QVERIFY(fixture_->notices.messages().isEmpty());
     QVERIFY2(took >= 4900 && took < 9000, qPrintable(QString::number(took)));
     core_->wb2->Stop();
 }
@@ -237,7 +229,7 @@ void TestPluginActivation::tooManyColumnsKeepsTheTemplate()
     qputenv("PROBE_COLUMNS", "300");
     qputenv("PROBE_HEADERS", "A|B");
     core_->loadtemplate(probe());
-    QCOMPARE(core_->state.messages(), QStringList{"Not a valid QTPL file!"});
+    QCOMPARE(fixture_->notices.messages(), QStringList{"Not a valid QTPL file!"});
     QVERIFY(ActivePlugin);
     QCOMPARE(core_->lv->columnCount(), 33);
     QCOMPARE(core_->lv->columnCaption(1), QStringLiteral("B"));
@@ -246,11 +238,11 @@ void TestPluginActivation::tooManyColumnsKeepsTheTemplate()
 void TestPluginActivation::pluginIsOKWithoutTemplate()
 {
     QVERIFY(!core_->PluginIsOK());
-    QCOMPARE(core_->state.messages(), QStringList{"No template currently selected!"});
+    QCOMPARE(fixture_->notices.messages(), QStringList{"No template currently selected!"});
     core_->loadtemplate(probe());
-    core_->state.clearMessages();
+    fixture_->notices.clearMessages();
     QVERIFY(core_->PluginIsOK());
-    QVERIFY(core_->state.messages().isEmpty());
+    QVERIFY(fixture_->notices.messages().isEmpty());
 }
 
 // A template file goes through the same steps as a library: window texts,
@@ -269,9 +261,9 @@ void TestPluginActivation::templateFileActivatesLikeALibrary()
     const int queries = maker_.templateDateQueries(QStringLiteral("Shop.qtpj"));
     core_->loadtemplate(file);
     QVERIFY(ActivePlugin);
-    QVERIFY(core_->state.messages().isEmpty());
+    QVERIFY(fixture_->notices.messages().isEmpty());
     QCOMPARE(core_->state.caption(), CaptionPrefix + " Template: Shop Ωμέγα created by Tests [a file]");
-    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite() + "templates/Shop.qtpj");
+    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite().address + "templates/Shop.qtpj");
     QCOMPARE(maker_.templateDateQueries(QStringLiteral("Shop.qtpj")), queries + 1);
     QCOMPARE(core_->lv->columnCaption(1), QStringLiteral("City"));
     QCOMPARE(core_->lv->columnWidth(0), 150);
@@ -281,7 +273,7 @@ void TestPluginActivation::templateFileActivatesLikeALibrary()
     HostDocument *document = new HostDocument(core_->WB);
     QCOMPARE(QString::fromUtf16(ActivePlugin->Instance()->ExtractData(document)), QString());
     document->Release();
-    QCOMPARE(core_->state.messages(),
+    QCOMPARE(fixture_->notices.messages(),
              QStringList{"Shop.qtpj: the records selector \"li.shop\" matches nothing on " + pages_.url("/start").toString()
                          + ". Nothing was captured from that page."});
 }

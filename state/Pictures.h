@@ -3,9 +3,10 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The window's pictures, drawn by the program so that it needs no theme.
+// The window's pictures that carry a state, drawn by the program so that it
+// needs no theme. The commands keep a picture's number; the picture is drawn
+// from it.
 namespace Pictures {
-// Pictures of the 32-pixel image list that carry a state.
 enum Img32Index {
     EmailOff = 23,
     EmailOn = 24,
@@ -15,6 +16,4 @@ enum Img32Index {
 QIcon Img32(int index);
 // The logo shown in the side bar when no index.png replaces it.
 QPixmap DefaultLogo();
-// Small icons for commands.
-QIcon command(const QString &name);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-// The program without its window, as the online and page tests drive it: the
-// three browsers on a hidden host, their handlers attached, and a program
-// folder of its own whose index.ini names the maker's site.
+// The program without its window, started as the window and the headless
+// front end start it: the three browsers on a hidden host, their handlers
+// attached, and a program folder of its own whose index.ini names the
+// maker's site. Messages, sounds and alerts are recorded.
 
-#include "app/Globals.h"
 #include "app/VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "state/Globals.h"
+#include "state/Notices.h"
 
 #include "TestEnvironment.h"
 
@@ -31,10 +33,10 @@ public:
         ini.close();
         host.setAttribute(Qt::WA_DontShowOnScreen);
         host.resize(800, 600);
-        core = std::make_unique<VintraCore>(&host);
-        core->setProgramFolder(folder);
-        core->createBrowsers();
-        core->attachBrowserHandlers();
+        core = std::make_unique<VintraCore>(&host, notices);
+        VintraCore::StartOptions start;
+        start.programFolder = folder;
+        core->start(start);
         host.show();
     }
     ~CoreUnderTest() { core.reset(); }
@@ -43,6 +45,7 @@ public:
     VintraCore *operator->() { return core.get(); }
 
     QWidget host;
+    RecordingNotices notices;
     std::unique_ptr<VintraCore> core;
     QString folder;
 };

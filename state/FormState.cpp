@@ -1,5 +1,7 @@
 #include "FormState.h"
 
+const QString FormState::ControlMemoAtRest = QStringLiteral("EXTRA DATA...");
+
 FormState::FormState(QObject *parent) : QObject(parent)
 {
     panels_[2] = QStringLiteral("0 records in grid");
@@ -81,23 +83,6 @@ void FormState::showPage(int page)
     emit pageChanged(page);
 }
 
-void FormState::setAutoTurn(bool on)
-{
-    if (autoTurn_ == on)
-        return;
-    autoTurn_ = on;
-    emit autoTurnChanged(on);
-}
-
-void FormState::setSpeedSeconds(int seconds)
-{
-    seconds = qBound(0, seconds, 60);
-    if (speed_ == seconds)
-        return;
-    speed_ = seconds;
-    emit speedSecondsChanged(seconds);
-}
-
 void FormState::setPluginHome(const QString &hint, const QString &caption)
 {
     pluginHomeHint_ = hint;
@@ -132,22 +117,4 @@ void FormState::setUpdateProgHint(const QString &hint)
 {
     updateProgHint_ = hint;
     emit updateButtonsChanged();
-}
-
-void FormState::showMessage(const QString &text)
-{
-    messages_ << text;
-    emit messageRequested(text);
-}
-
-void FormState::playQuestionSound()
-{
-    ++sounds_;
-    emit soundRequested();
-}
-
-void FormState::showAlertServer()
-{
-    ++alerts_;
-    emit alertRequested();
 }

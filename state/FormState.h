@@ -3,10 +3,11 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 // What the main window shows, kept apart from its widgets: the subsystems
 // write here, the window (or the headless front end) shows it. Tests read it.
+// What the user sets for a capture is in CaptureOptions; messages, sounds and
+// the alert go through Notices.
 class FormState : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
     // mmControl: the small memo of the side bar.
     QString controlMemo() const { return controlMemo_; }
     void setControlMemo(const QString &text);
+    // Its text at rest, when no extra data is being collected.
+    static const QString ControlMemoAtRest; // "EXTRA DATA..."
+    void restoreControlMemo() { setControlMemo(ControlMemoAtRest); }
 
     // The run flag: the "Click to stop!" badge of itiCapture.
     bool runBadge() const { return runBadge_; }
@@ -61,12 +65,6 @@ public:
     int page() const { return page_; }
     void showPage(int page);
 
-    // Options read by the capture: cbAutoTurn, spSpeed.
-    bool autoTurn() const { return autoTurn_; }
-    void setAutoTurn(bool on);
-    int speedSeconds() const { return speed_; }
-    void setSpeedSeconds(int seconds);
-
     // Menu item mnPlugInHome: its hint is the template's start page.
     QString pluginHomeHint() const { return pluginHomeHint_; }
     void setPluginHome(const QString &hint, const QString &caption);
@@ -83,18 +81,6 @@ public:
     QString updateProgHint() const { return updateProgHint_; }
     void setUpdateProgHint(const QString &hint);
 
-    // A modal message box. When the window is not listening (tests, the
-    // headless front end) the text is only recorded.
-    void showMessage(const QString &text);
-    QStringList messages() const { return messages_; }
-    void clearMessages() { messages_.clear(); }
-
-    // The "SystemQuestion" sound and the alert window, asked for by the capture.
-    void playQuestionSound();
-    int soundCount() const { return sounds_; }
-    void showAlertServer();
-    int alertCount() const { return alerts_; }
-
 signals:
     void captionChanged(const QString &text);
     void statusPanelChanged(int index, const QString &text);
@@ -107,14 +93,8 @@ signals:
     void thumbnailChanged(const QImage &image);
     void lineCountChanged(qint64 rows);
     void pageChanged(int page);
-    void autoTurnChanged(bool on);
-    void speedSecondsChanged(int seconds);
     void pluginHomeChanged(const QString &hint, const QString &caption);
     void updateButtonsChanged();
-    // Connected receivers show the box and return when it is closed.
-    void messageRequested(const QString &text);
-    void soundRequested();
-    void alertRequested();
 
 private:
     QString caption_;
@@ -130,15 +110,10 @@ private:
     QImage thumbnail_;
     qint64 lineCount_ = 0;
     int page_ = WebPage;
-    bool autoTurn_ = true;
-    int speed_ = 3;
     QString pluginHomeHint_;
     bool updatePluginVisible_ = false;
     QString updatePluginHint_;
     QString updatePluginCaption_ = QStringLiteral("Update this plugin?");
     bool updateProgVisible_ = false;
     QString updateProgHint_;
-    QStringList messages_;
-    int sounds_ = 0;
-    int alerts_ = 0;
 };

@@ -16,3 +16,10 @@ QString MakerSiteName();
 QString MakerSiteNameOf(const QString &baseAddress);
 
 extern const QString DefaultMakerSite;
+
+// The maker's web site of an installation, as read when the program folder
+// is set. Those who hold a reference read it at each use.
+struct MakerSite {
+    QString address; // ReadMakerSite()
+    QString name;    // MakerSiteNameOf(address)
+};
