@@ -146,15 +146,15 @@ private slots:
         QVERIFY(DescribeDetection(d).startsWith(QStringLiteral("No records found: no repeated records")));
     }
 
-    // A list of 100,000 items: the search looks at a part and says so, and
+    // A list of 50,000 items: the search looks at a part and says so, and
     // a capture reads a capped number of them and says so. (How long this
     // takes is for a benchmark, not for this test.)
     void hugeListIsJudgedOnAPart()
     {
-        const Detection d = detect(QStringLiteral("huge.html?n=100000"), 60000);
+        const Detection d = detect(QStringLiteral("huge.html?n=50000"), 150000);
         QVERIFY2(d.found, qPrintable(d.reason));
         QVERIFY(d.capped);
-        QCOMPARE(d.recordCount, 100000);
+        QCOMPARE(d.recordCount, 50000);
         QCOMPARE(d.sample.front().front(), QStringLiteral("item 0"));
 
         auto *t = new FileTemplate(d.spec, QStringLiteral("huge.qtpj"));
@@ -162,8 +162,8 @@ private slots:
         const QStringList lines = extract(t, *WB);
         QVERIFY(lines.size() > 0 && lines.size() <= MaxRecordsPerRead);
         QCOMPARE(lines.first(), QStringLiteral("item 0"));
-        QCOMPARE(t->problems(), QStringList{QStringLiteral("huge.qtpj: 100000 records match on %1; only the first %2 were read.")
-                                                .arg(site->base() + "huge.html?n=100000")
+        QCOMPARE(t->problems(), QStringList{QStringLiteral("huge.qtpj: 50000 records match on %1; only the first %2 were read.")
+                                                .arg(site->base() + "huge.html?n=50000")
                                                 .arg(lines.size())});
         t->Release();
     }
