@@ -21,7 +21,7 @@ DetectOutcome RunDetection(IHostDocument &document, const QString &outFile, QTex
         return DetectedRecords;
     }
     try {
-        WriteTemplateFile(detection.spec, outFile);
+        WriteTemplateFile(detection.settings, outFile);
     } catch (const TemplateFileError &e) {
         err << e.message() << Qt::endl;
         return DetectWriteFailed;

@@ -75,52 +75,52 @@ Detection DetectTemplate(IHostDocument &document, const DetectionOptions &option
         return d;
     }
 
-    TemplateSpec &spec = d.spec;
+    TemplateSettings &settings = d.settings;
     const QString title = QString::fromStdString(toUtf8(document.GetTitle())).simplified();
-    spec.name = title.isEmpty() ? QUrl(address).host() : title;
-    spec.note = QStringLiteral("found on ") + address;
-    spec.start = address;
-    spec.records = o.value(QStringLiteral("records")).toString();
+    settings.name = title.isEmpty() ? QUrl(address).host() : title;
+    settings.note = QStringLiteral("found on ") + address;
+    settings.start = address;
+    settings.records = o.value(QStringLiteral("records")).toString();
     d.recordCount = o.value(QStringLiteral("count")).toInt();
     for (const QJsonValue &v : o.value(QStringLiteral("columns")).toArray()) {
         const QJsonObject c = v.toObject();
-        ColumnSpec column;
+        ColumnSettings column;
         column.caption = c.value(QStringLiteral("caption")).toString();
         column.selector = c.value(QStringLiteral("selector")).toString();
         column.attribute = c.value(QStringLiteral("attribute")).toString();
         column.ownText = c.value(QStringLiteral("own")).toBool();
-        spec.columns.push_back(column);
+        settings.columns.push_back(column);
     }
-    if (spec.columns.empty()) {
-        ColumnSpec whole; // the record's whole text
+    if (settings.columns.empty()) {
+        ColumnSettings whole; // the record's whole text
         whole.caption = QStringLiteral("Text");
-        spec.columns.push_back(whole);
+        settings.columns.push_back(whole);
     }
 
     const QJsonObject next = o.value(QStringLiteral("next")).toObject();
     if (!next.isEmpty()) {
-        spec.next.kind = KindNamed(next.value(QStringLiteral("kind")).toString());
-        spec.next.selector = next.value(QStringLiteral("selector")).toString();
-        spec.next.text = next.value(QStringLiteral("text")).toString();
-        spec.next.pageNumber = next.value(QStringLiteral("pageNumber")).toBool();
+        settings.next.kind = KindNamed(next.value(QStringLiteral("kind")).toString());
+        settings.next.selector = next.value(QStringLiteral("selector")).toString();
+        settings.next.text = next.value(QStringLiteral("text")).toString();
+        settings.next.pageNumber = next.value(QStringLiteral("pageNumber")).toBool();
         d.nextLabel = o.value(QStringLiteral("nextLabel")).toString();
         d.nextAddress = o.value(QStringLiteral("nextAddress")).toString();
     } else {
-        const std::string records = spec.records.toStdString();
+        const std::string records = settings.records.toStdString();
         const int shown = countOf(document, records);
         if (shown > 0 && scrollToEnd(document, records, shown, options.scrollProbeMs)) {
-            spec.next.kind = NextKind::Scroll;
-            spec.next.timeoutMs = 5000;
+            settings.next.kind = NextKind::Scroll;
+            settings.next.timeoutMs = 5000;
         }
     }
-    spec.wait.stableMs = d.drawnByScript ? 500 : 0;
+    settings.wait.stableMs = d.drawnByScript ? 500 : 0;
 
     // Widths from a few more records than are shown.
-    const PageRecords page = ReadPageRecords(document, spec, PageScriptLibrary(), false, 50);
+    const PageRecords page = ReadPageRecords(document, settings, PageScriptLibrary(), false, 50);
     for (std::size_t r = 0; r < page.rows.size() && int(r) < options.sampleRows; ++r)
         d.sample.push_back(page.rows[r]);
-    for (std::size_t k = 0; k < spec.columns.size(); ++k)
-        spec.columns[k].width = WidthFor(spec.columns[k].caption, page.rows, k);
+    for (std::size_t k = 0; k < settings.columns.size(); ++k)
+        settings.columns[k].width = WidthFor(settings.columns[k].caption, page.rows, k);
     d.found = true;
     return d;
 }
@@ -129,15 +129,15 @@ QString DescribeDetection(const Detection &d)
 {
     if (!d.found)
         return QStringLiteral("No records found: %1.\n").arg(d.reason);
-    const TemplateSpec &spec = d.spec;
+    const TemplateSettings &settings = d.settings;
     QString text = QStringLiteral("Records: %1 on the page, selector \"%2\"%3\n")
                        .arg(d.recordCount)
-                       .arg(spec.records, d.capped ? QStringLiteral(" (a very large page: judged on a part of it)")
+                       .arg(settings.records, d.capped ? QStringLiteral(" (a very large page: judged on a part of it)")
                                                    : QString());
-    const std::size_t columns = spec.columns.size();
+    const std::size_t columns = settings.columns.size();
     std::vector<int> widths(columns);
     for (std::size_t k = 0; k < columns; ++k) {
-        qsizetype w = spec.columns[k].caption.size();
+        qsizetype w = settings.columns[k].caption.size();
         for (const QStringList &row : d.sample)
             w = std::max(w, row.value(qsizetype(k)).size());
         widths[k] = int(std::clamp<qsizetype>(w, 3, 28));
@@ -149,7 +149,7 @@ QString DescribeDetection(const Detection &d)
         return parts.join(QStringLiteral(" | ")).trimmed() + QLatin1Char('\n');
     };
     QStringList captions;
-    for (const ColumnSpec &c : spec.columns)
+    for (const ColumnSettings &c : settings.columns)
         captions << c.caption;
     text += line(captions);
     QStringList rule;
@@ -158,20 +158,20 @@ QString DescribeDetection(const Detection &d)
     text += rule.join(QStringLiteral("-+-")) + QLatin1Char('\n');
     for (const QStringList &row : d.sample)
         text += line(row);
-    switch (spec.next.kind) {
+    switch (settings.next.kind) {
     case NextKind::None:
         text += QStringLiteral("Next page: none found (one page only)\n");
         break;
     case NextKind::Link:
         text += QStringLiteral("Next page: link \"%1\" (%2) to %3\n")
-                    .arg(d.nextLabel, spec.next.selector, d.nextAddress.isEmpty() ? QStringLiteral("-") : d.nextAddress);
+                    .arg(d.nextLabel, settings.next.selector, d.nextAddress.isEmpty() ? QStringLiteral("-") : d.nextAddress);
         break;
     case NextKind::Button:
         text += QStringLiteral("Next page: button \"%1\" (%2), redraws the records in place\n")
-                    .arg(d.nextLabel, spec.next.selector);
+                    .arg(d.nextLabel, settings.next.selector);
         break;
     case NextKind::LoadMore:
-        text += QStringLiteral("Next page: \"load more\" button \"%1\" (%2)\n").arg(d.nextLabel, spec.next.selector);
+        text += QStringLiteral("Next page: \"load more\" button \"%1\" (%2)\n").arg(d.nextLabel, settings.next.selector);
         break;
     case NextKind::Scroll:
         text += QStringLiteral("Next page: an endless list, more records come when scrolled to the end\n");

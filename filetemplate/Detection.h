@@ -36,7 +36,7 @@ struct Detection {
     bool capped = false;    // the search looked at a part of the page only
     bool drawnByScript = false; // the page kept changing after it loaded
     int recordCount = 0;
-    TemplateSpec spec;      // the proposal; complete when found
+    TemplateSettings settings;      // the proposal; complete when found
     QString nextLabel;      // the next-page control's text
     QString nextAddress;    // where a next link leads now
     std::vector<QStringList> sample; // the first records with the proposed columns

@@ -8,15 +8,15 @@ namespace filetemplate {
 
 using namespace vintra::kit;
 
-FileTemplate::FileTemplate(TemplateSpec spec, const QString &fileName)
-    : spec_(std::move(spec)), fileName_(fileName), library_(PageScriptLibrary()), filters_(spec_)
+FileTemplate::FileTemplate(TemplateSettings settings, const QString &fileName)
+    : settings_(std::move(settings)), fileName_(fileName), library_(PageScriptLibrary()), filters_(settings_)
 {
 }
 
 std::vector<Column> FileTemplate::columns() const
 {
     std::vector<Column> out;
-    for (const ColumnSpec &c : spec_.columns)
+    for (const ColumnSettings &c : settings_.columns)
         out.push_back(Column{c.caption.toStdString(), c.width, c.key});
     return out;
 }
@@ -37,7 +37,7 @@ Records FileTemplate::extractRecords(IHostDocument &document)
     continuing_ = false;
     endOfRun_ = false;
     if (!selectorsChecked_) {
-        const QString bad = FindBadSelector(document, spec_, library_);
+        const QString bad = FindBadSelector(document, settings_, library_);
         if (!bad.isEmpty()) {
             tell(QStringLiteral("%1 is not a valid CSS selector. Nothing was captured.").arg(bad));
             endOfRun_ = true;
@@ -46,8 +46,8 @@ Records FileTemplate::extractRecords(IHostDocument &document)
         selectorsChecked_ = true;
     }
     if (!onlyNew)
-        WaitForRecords(document, spec_);
-    PageRecords page = ReadPageRecords(document, spec_, library_, onlyNew);
+        WaitForRecords(document, settings_);
+    PageRecords page = ReadPageRecords(document, settings_, library_, onlyNew);
     const QString address = QString::fromStdString(toUtf8(document.GetURL()));
     if (!page.ok) {
         tell(QStringLiteral("the page %1 could not be read. Nothing was captured from it.").arg(address));
@@ -56,7 +56,7 @@ Records FileTemplate::extractRecords(IHostDocument &document)
     }
     if (page.total == 0) {
         tell(QStringLiteral("the records selector \"%1\" matches nothing on %2. Nothing was captured from that page.")
-                 .arg(spec_.records, address));
+                 .arg(settings_.records, address));
         endOfRun_ = true;
         return {};
     }
@@ -64,20 +64,20 @@ Records FileTemplate::extractRecords(IHostDocument &document)
         if (columnsToldMissing_.insert(k).second)
             tell(QStringLiteral("the column \"%1\" (selector \"%2\") is found in none of the records on %3; "
                                 "it stays empty there.")
-                     .arg(spec_.columns[std::size_t(k)].caption, spec_.columns[std::size_t(k)].selector, address));
+                     .arg(settings_.columns[std::size_t(k)].caption, settings_.columns[std::size_t(k)].selector, address));
     if (page.truncated)
         tell(QStringLiteral("%1 records match on %2; only the first %3 were read.")
                  .arg(page.total)
                  .arg(address)
                  .arg(page.rows.size()));
-    if (wantsEmail() && spec_.hasDetailColumns())
+    if (wantsEmail() && settings_.hasDetailColumns())
         fillDetails(page);
 
     Records records;
     records.reserve(page.rows.size());
     for (const QStringList &row : page.rows) {
         Record record;
-        for (std::size_t k = 0; k < spec_.columns.size(); ++k)
+        for (std::size_t k = 0; k < settings_.columns.size(); ++k)
             record.push_back(filters_.apply(k, row.value(qsizetype(k))).toStdString());
         records.push_back(std::move(record));
     }
@@ -89,18 +89,18 @@ void FileTemplate::fillDetails(PageRecords &page)
     IHostBrowser *browser = lentBrowser();
     if (!browser || stopRequested())
         return;
-    const DetailRows details = ReadDetails(*browser, spec_, library_, page.links, [this] { return stopRequested(); });
+    const DetailRows details = ReadDetails(*browser, settings_, library_, page.links, [this] { return stopRequested(); });
     for (std::size_t r = 0; r < page.rows.size() && r < details.rows.size(); ++r) {
         qsizetype next = 0;
-        for (std::size_t k = 0; k < spec_.columns.size(); ++k)
-            if (spec_.columns[k].detail)
+        for (std::size_t k = 0; k < settings_.columns.size(); ++k)
+            if (settings_.columns[k].detail)
                 page.rows[r][qsizetype(k)] = details.rows[r].value(next++);
     }
     if (!details.unread.isEmpty())
         tell(QStringLiteral("%1 detail page(s) could not be read within %2 s, the first %3; their detail columns "
                             "stay empty.")
                  .arg(details.unread.size())
-                 .arg(spec_.detail.timeoutMs / 1000.0)
+                 .arg(settings_.detail.timeoutMs / 1000.0)
                  .arg(details.unread.first()));
 }
 
@@ -108,12 +108,12 @@ bool FileTemplate::nextPage(IHostDocument &document, std::string &address)
 {
     if (endOfRun_ || stopRequested())
         return false;
-    switch (spec_.next.kind) {
+    switch (settings_.next.kind) {
     case NextKind::None:
         return false;
     case NextKind::Link:
         address = evalScript(document,
-                             CallScript(library_, "vintraNextAddress", ControlConfig(spec_.next)).toStdString());
+                             CallScript(library_, "vintraNextAddress", ControlConfig(settings_.next)).toStdString());
         return !address.empty();
     case NextKind::Button:
         return turnInPlace(document);
@@ -128,32 +128,32 @@ bool FileTemplate::nextPage(IHostDocument &document, std::string &address)
 // records differ from those before the click.
 bool FileTemplate::turnInPlace(IHostDocument &document)
 {
-    const std::string records = spec_.records.toStdString();
+    const std::string records = settings_.records.toStdString();
     const std::string before = recordsSignature(document, records);
-    if (evalScript(document, CallScript(library_, "vintraClickControl", ControlConfig(spec_.next)).toStdString())
+    if (evalScript(document, CallScript(library_, "vintraClickControl", ControlConfig(settings_.next)).toStdString())
         != "clicked")
         return false;
-    return waitForChange(document, records, before, spec_.next.timeoutMs) && !stopRequested();
+    return waitForChange(document, records, before, settings_.next.timeoutMs) && !stopRequested();
 }
 
 // Endless lists and "load more": the turn is over when more records are
 // there; the next read takes only those.
 bool FileTemplate::takeMore(IHostDocument &document)
 {
-    const std::string records = spec_.records.toStdString();
+    const std::string records = settings_.records.toStdString();
     const int before = countOf(document, records);
     if (before < 0)
         return false;
     bool more = false;
-    if (spec_.next.kind == NextKind::Scroll) {
-        more = scrollToEnd(document, records, before, spec_.next.timeoutMs);
+    if (settings_.next.kind == NextKind::Scroll) {
+        more = scrollToEnd(document, records, before, settings_.next.timeoutMs);
     } else {
-        if (evalScript(document, CallScript(library_, "vintraClickControl", ControlConfig(spec_.next)).toStdString())
+        if (evalScript(document, CallScript(library_, "vintraClickControl", ControlConfig(settings_.next)).toStdString())
             != "clicked")
             return false;
         more = waitForScript(document,
                              "document.querySelectorAll(" + jsString(records) + ").length>" + std::to_string(before),
-                             spec_.next.timeoutMs);
+                             settings_.next.timeoutMs);
     }
     continuing_ = more && !stopRequested();
     return continuing_;

@@ -22,23 +22,23 @@ public:
     using ProblemHandler = std::function<void(const QString &message)>;
 
     // One reference, the caller's. fileName names the file in messages.
-    FileTemplate(TemplateSpec spec, const QString &fileName);
+    FileTemplate(TemplateSettings settings, const QString &fileName);
 
     void setProblemHandler(ProblemHandler handler) { problemHandler_ = std::move(handler); }
     // Everything told so far, also without a handler.
     const QStringList &problems() const { return problems_; }
-    const TemplateSpec &spec() const { return spec_; }
+    const TemplateSettings &settings() const { return settings_; }
 
 protected:
     ~FileTemplate() override = default;
 
-    std::string templateName() const override { return spec_.name.toStdString(); }
-    std::string startPage() const override { return spec_.expandedStart().toStdString(); }
-    std::string author() const override { return spec_.author.toStdString(); }
-    std::string templateNote() const override { return spec_.note.toStdString(); }
+    std::string templateName() const override { return settings_.name.toStdString(); }
+    std::string startPage() const override { return settings_.expandedStart().toStdString(); }
+    std::string author() const override { return settings_.author.toStdString(); }
+    std::string templateNote() const override { return settings_.note.toStdString(); }
     std::vector<vintra::kit::Column> columns() const override;
-    bool wantsBrowser() const override { return spec_.hasDetailColumns(); }
-    bool isSlowProcess() const override { return wantsEmail() && spec_.hasDetailColumns(); }
+    bool wantsBrowser() const override { return settings_.hasDetailColumns(); }
+    bool isSlowProcess() const override { return wantsEmail() && settings_.hasDetailColumns(); }
     vintra::kit::Records extractRecords(IHostDocument &document) override;
     bool nextPage(IHostDocument &document, std::string &address) override;
 
@@ -48,7 +48,7 @@ private:
     bool turnInPlace(IHostDocument &document);
     bool takeMore(IHostDocument &document);
 
-    TemplateSpec spec_;
+    TemplateSettings settings_;
     QString fileName_;
     QString library_;
     ColumnFilters filters_;

@@ -19,22 +19,22 @@ QString Eval(IHostDocument &document, const QString &script, bool *ok)
     return QString::fromStdString(evalScript(document, script.toStdString(), ok));
 }
 
-int DetailColumnCount(const TemplateSpec &spec)
+int DetailColumnCount(const TemplateSettings &settings)
 {
     int n = 0;
-    for (const ColumnSpec &c : spec.columns)
+    for (const ColumnSettings &c : settings.columns)
         n += c.detail ? 1 : 0;
     return n;
 }
 }
 
-PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, const QString &library, bool onlyNew,
+PageRecords ReadPageRecords(IHostDocument &document, const TemplateSettings &settings, const QString &library, bool onlyNew,
                             int maxRecords)
 {
     PageRecords page;
     bool ok = false;
     const QString answer = Eval(
-        document, CallScript(library, "vintraRecords", RecordsConfig(spec, onlyNew, maxRecords, ReadBudgetMs)), &ok);
+        document, CallScript(library, "vintraRecords", RecordsConfig(settings, onlyNew, maxRecords, ReadBudgetMs)), &ok);
     const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
     if (!ok || o.isEmpty())
         return page;
@@ -48,7 +48,7 @@ PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, c
         QStringList values;
         for (const QJsonValue &v : row.toArray())
             values << v.toString();
-        while (values.size() < qsizetype(spec.columns.size()))
+        while (values.size() < qsizetype(settings.columns.size()))
             values << QString();
         page.rows.push_back(values);
     }
@@ -59,10 +59,10 @@ PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, c
     return page;
 }
 
-QString FindBadSelector(IHostDocument &document, const TemplateSpec &spec, const QString &library)
+QString FindBadSelector(IHostDocument &document, const TemplateSettings &settings, const QString &library)
 {
     QJsonArray selectors;
-    const std::vector<NamedSelector> named = SelectorsOf(spec);
+    const std::vector<NamedSelector> named = SelectorsOf(settings);
     for (const NamedSelector &s : named)
         selectors.append(s.selector);
     bool ok = false;
@@ -79,28 +79,28 @@ QString FindBadSelector(IHostDocument &document, const TemplateSpec &spec, const
     return bad;
 }
 
-bool WaitForRecords(IHostDocument &document, const TemplateSpec &spec)
+bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings)
 {
-    const QString awaited = spec.wait.selector.isEmpty() ? spec.records : spec.wait.selector;
-    if (!vintra::kit::waitForSelector(document, awaited.toStdString(), spec.wait.timeoutMs))
+    const QString awaited = settings.wait.selector.isEmpty() ? settings.records : settings.wait.selector;
+    if (!vintra::kit::waitForSelector(document, awaited.toStdString(), settings.wait.timeoutMs))
         return false;
-    if (spec.wait.stableMs > 0)
-        vintra::kit::waitForStableCount(document, spec.records.toStdString(), spec.wait.stableMs, spec.wait.timeoutMs);
+    if (settings.wait.stableMs > 0)
+        vintra::kit::waitForStableCount(document, settings.records.toStdString(), settings.wait.stableMs, settings.wait.timeoutMs);
     return true;
 }
 
-DetailRows ReadDetails(IHostBrowser &browser, const TemplateSpec &spec, const QString &library,
+DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library,
                        const QStringList &links, const std::function<bool()> &stopRequested)
 {
     DetailRows out;
-    const int width = DetailColumnCount(spec);
-    const std::string script = CallScript(library, "vintraDetail", DetailConfig(spec)).toStdString();
+    const int width = DetailColumnCount(settings);
+    const std::string script = CallScript(library, "vintraDetail", DetailConfig(settings)).toStdString();
     for (const QString &link : links) {
         QStringList values;
         if (!link.isEmpty() && !stopRequested()) {
-            HostRef<IHostDocument> page = vintra::kit::openPage(browser, link.toStdString(), spec.detail.timeoutMs);
-            if (page && !spec.detail.waitFor.isEmpty() && !stopRequested())
-                vintra::kit::waitForSelector(*page, spec.detail.waitFor.toStdString(), spec.detail.timeoutMs);
+            HostRef<IHostDocument> page = vintra::kit::openPage(browser, link.toStdString(), settings.detail.timeoutMs);
+            if (page && !settings.detail.waitFor.isEmpty() && !stopRequested())
+                vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(), settings.detail.timeoutMs);
             bool ok = false;
             if (page && !stopRequested()) {
                 const std::string answer = evalScript(*page, script, &ok);
@@ -117,9 +117,9 @@ DetailRows ReadDetails(IHostBrowser &browser, const TemplateSpec &spec, const QS
     return out;
 }
 
-ColumnFilters::ColumnFilters(const TemplateSpec &spec)
+ColumnFilters::ColumnFilters(const TemplateSettings &settings)
 {
-    for (const ColumnSpec &c : spec.columns) {
+    for (const ColumnSettings &c : settings.columns) {
         expressions_.emplace_back(c.regex);
         expressions_.back().optimize();
     }

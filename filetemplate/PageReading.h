@@ -31,17 +31,17 @@ struct PageRecords {
 
 // The records of the page the document shows. onlyNew: leave out those an
 // earlier call read on the same page (endless lists, "load more").
-PageRecords ReadPageRecords(IHostDocument &document, const TemplateSpec &spec, const QString &library, bool onlyNew,
+PageRecords ReadPageRecords(IHostDocument &document, const TemplateSettings &settings, const QString &library, bool onlyNew,
                             int maxRecords = MaxRecordsPerRead);
 
-// The first selector of spec the browser cannot parse, as "field: selector";
+// The first selector of settings the browser cannot parse, as "field: selector";
 // empty when all can.
-QString FindBadSelector(IHostDocument &document, const TemplateSpec &spec, const QString &library);
+QString FindBadSelector(IHostDocument &document, const TemplateSettings &settings, const QString &library);
 
 // Waits before a page is read: until its wait selector (or a record) is
 // there, then, when asked, until the record count holds still. False when
 // the deadline passed with nothing there.
-bool WaitForRecords(IHostDocument &document, const TemplateSpec &spec);
+bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings);
 
 // The detail columns of a page's records, read on their detail pages in the
 // lent browser: one row of values (one per detail column, in column order)
@@ -51,13 +51,13 @@ struct DetailRows {
     std::vector<QStringList> rows;
     QStringList unread; // links whose page could not be read
 };
-DetailRows ReadDetails(IHostBrowser &browser, const TemplateSpec &spec, const QString &library,
+DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library,
                        const QStringList &links, const std::function<bool()> &stopRequested);
 
 // The regular expressions of the columns, compiled once.
 class ColumnFilters {
 public:
-    explicit ColumnFilters(const TemplateSpec &spec);
+    explicit ColumnFilters(const TemplateSettings &settings);
     // value after column k's expression: its first group, else the whole
     // match; empty when it does not match. Unchanged without one.
     QString apply(std::size_t column, const QString &value) const;

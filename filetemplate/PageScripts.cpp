@@ -36,7 +36,7 @@ QString CallScript(const QString &library, const char *function, const QJsonObje
 }
 
 namespace {
-QJsonObject ColumnConfig(const ColumnSpec &c)
+QJsonObject ColumnConfig(const ColumnSettings &c)
 {
     return QJsonObject{{QStringLiteral("selector"), c.selector},
                        {QStringLiteral("attribute"), c.attribute},
@@ -45,29 +45,29 @@ QJsonObject ColumnConfig(const ColumnSpec &c)
 }
 }
 
-QJsonObject RecordsConfig(const TemplateSpec &spec, bool onlyNew, int maxRecords, int budgetMs)
+QJsonObject RecordsConfig(const TemplateSettings &settings, bool onlyNew, int maxRecords, int budgetMs)
 {
     QJsonArray columns;
-    for (const ColumnSpec &c : spec.columns)
+    for (const ColumnSettings &c : settings.columns)
         columns.append(ColumnConfig(c));
-    return QJsonObject{{QStringLiteral("records"), spec.records},
+    return QJsonObject{{QStringLiteral("records"), settings.records},
                        {QStringLiteral("columns"), columns},
-                       {QStringLiteral("detailLink"), spec.hasDetailColumns() ? spec.detail.link : QString()},
+                       {QStringLiteral("detailLink"), settings.hasDetailColumns() ? settings.detail.link : QString()},
                        {QStringLiteral("onlyNew"), onlyNew},
                        {QStringLiteral("maxRecords"), maxRecords},
                        {QStringLiteral("budgetMs"), budgetMs}};
 }
 
-QJsonObject DetailConfig(const TemplateSpec &spec)
+QJsonObject DetailConfig(const TemplateSettings &settings)
 {
     QJsonArray columns;
-    for (const ColumnSpec &c : spec.columns)
+    for (const ColumnSettings &c : settings.columns)
         if (c.detail)
             columns.append(ColumnConfig(c));
     return QJsonObject{{QStringLiteral("columns"), columns}};
 }
 
-QJsonObject ControlConfig(const NextSpec &next)
+QJsonObject ControlConfig(const NextPageSettings &next)
 {
     return QJsonObject{{QStringLiteral("kind"), NextKindName(next.kind)},
                        {QStringLiteral("selector"), next.selector},
@@ -75,17 +75,17 @@ QJsonObject ControlConfig(const NextSpec &next)
                        {QStringLiteral("pageNumber"), next.pageNumber}};
 }
 
-std::vector<NamedSelector> SelectorsOf(const TemplateSpec &spec)
+std::vector<NamedSelector> SelectorsOf(const TemplateSettings &settings)
 {
-    std::vector<NamedSelector> all{{spec.records, QStringLiteral("records")}};
-    for (std::size_t k = 0; k < spec.columns.size(); ++k)
-        all.push_back({spec.columns[k].selector, QStringLiteral("columns[%1].selector").arg(k)});
-    if (spec.hasDetailColumns()) {
-        all.push_back({spec.detail.link, QStringLiteral("detail.link")});
-        all.push_back({spec.detail.waitFor, QStringLiteral("detail.wait")});
+    std::vector<NamedSelector> all{{settings.records, QStringLiteral("records")}};
+    for (std::size_t k = 0; k < settings.columns.size(); ++k)
+        all.push_back({settings.columns[k].selector, QStringLiteral("columns[%1].selector").arg(k)});
+    if (settings.hasDetailColumns()) {
+        all.push_back({settings.detail.link, QStringLiteral("detail.link")});
+        all.push_back({settings.detail.waitFor, QStringLiteral("detail.wait")});
     }
-    all.push_back({spec.next.selector, QStringLiteral("next.selector")});
-    all.push_back({spec.wait.selector, QStringLiteral("wait.selector")});
+    all.push_back({settings.next.selector, QStringLiteral("next.selector")});
+    all.push_back({settings.wait.selector, QStringLiteral("wait.selector")});
     std::vector<NamedSelector> given;
     for (const NamedSelector &s : all)
         if (!s.selector.isEmpty())

@@ -20,17 +20,17 @@ QString CallScript(const QString &library, const char *function, const QJsonObje
 // Settings of vintraRecords: the record and column selectors. At most
 // maxRecords records are read in one call, and the call stops after about
 // budgetMs; the rest of the page is then reported as left out.
-QJsonObject RecordsConfig(const TemplateSpec &spec, bool onlyNew, int maxRecords, int budgetMs);
+QJsonObject RecordsConfig(const TemplateSettings &settings, bool onlyNew, int maxRecords, int budgetMs);
 // Settings of vintraDetail: the detail columns only.
-QJsonObject DetailConfig(const TemplateSpec &spec);
+QJsonObject DetailConfig(const TemplateSettings &settings);
 // Settings of vintraControl and the calls on it.
-QJsonObject ControlConfig(const NextSpec &next);
+QJsonObject ControlConfig(const NextPageSettings &next);
 
-// Every selector of spec with where it is written, for a check before use.
+// Every selector of settings with where it is written, for a check before use.
 struct NamedSelector {
     QString selector;
     QString field;   // e.g. "columns[2].selector"
 };
-std::vector<NamedSelector> SelectorsOf(const TemplateSpec &spec);
+std::vector<NamedSelector> SelectorsOf(const TemplateSettings &settings);
 
 } // namespace filetemplate

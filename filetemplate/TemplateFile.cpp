@@ -24,15 +24,15 @@ TemplateFileError::TemplateFileError(const QString &fileName, int line, const QS
 
 QString TemplateFileError::message() const { return QString::fromStdString(what()); }
 
-bool TemplateSpec::hasDetailColumns() const
+bool TemplateSettings::hasDetailColumns() const
 {
-    for (const ColumnSpec &c : columns)
+    for (const ColumnSettings &c : columns)
         if (c.detail)
             return true;
     return false;
 }
 
-QString TemplateSpec::expandedStart() const
+QString TemplateSettings::expandedStart() const
 {
     const QRegularExpression variable(QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)(?::-([^}]*))?\\}"));
     QString out;
@@ -154,14 +154,14 @@ private:
     QString fileName_;
 };
 
-ColumnSpec ReadColumn(const Checker &check, const QJsonValue &value, int index)
+ColumnSettings ReadColumn(const Checker &check, const QJsonValue &value, int index)
 {
     const QVariantList at{QStringLiteral("columns"), index};
     if (!value.isObject())
         check.fail(at, QStringLiteral("a column must be an object in braces"));
     const QJsonObject o = value.toObject();
     check.onlyKnown(o, at, {"caption", "width", "key", "selector", "attribute", "text", "regex", "detail"});
-    ColumnSpec c;
+    ColumnSettings c;
     c.caption = check.text(o, at, "caption", true);
     c.width = check.number(o, at, "width", 100, 1, 5000);
     c.key = check.flag(o, at, "key");
@@ -184,9 +184,9 @@ ColumnSpec ReadColumn(const Checker &check, const QJsonValue &value, int index)
     return c;
 }
 
-NextSpec ReadNext(const Checker &check, const QJsonObject &o)
+NextPageSettings ReadNext(const Checker &check, const QJsonObject &o)
 {
-    NextSpec n;
+    NextPageSettings n;
     if (o.isEmpty())
         return n;
     const QVariantList at{QStringLiteral("next")};
@@ -216,7 +216,7 @@ NextSpec ReadNext(const Checker &check, const QJsonObject &o)
 
 } // namespace
 
-TemplateSpec ParseTemplateText(const QByteArray &json, const QString &fileName)
+TemplateSettings ParseTemplateText(const QByteArray &json, const QString &fileName)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -231,19 +231,19 @@ TemplateSpec ParseTemplateText(const QByteArray &json, const QString &fileName)
     check.onlyKnown(root, top,
                     {"format", "name", "author", "note", "start", "records", "columns", "detail", "next", "wait"});
 
-    TemplateSpec spec;
+    TemplateSettings settings;
     if (!root.contains(QLatin1String("format")))
         check.fail(top, QStringLiteral("the required field \"format\" is missing (this Vintra writes %1)").arg(CurrentFormat));
-    spec.format = check.number(root, top, "format", CurrentFormat, 1, 1000);
-    if (spec.format > CurrentFormat)
+    settings.format = check.number(root, top, "format", CurrentFormat, 1, 1000);
+    if (settings.format > CurrentFormat)
         check.fail({QStringLiteral("format")}, QStringLiteral("format %1 is newer than this Vintra reads (%2)")
-                                                    .arg(spec.format)
+                                                    .arg(settings.format)
                                                     .arg(CurrentFormat));
-    spec.name = check.text(root, top, "name", true);
-    spec.author = check.text(root, top, "author", false);
-    spec.note = check.text(root, top, "note", false);
-    spec.start = check.text(root, top, "start", false);
-    spec.records = check.text(root, top, "records", true);
+    settings.name = check.text(root, top, "name", true);
+    settings.author = check.text(root, top, "author", false);
+    settings.note = check.text(root, top, "note", false);
+    settings.start = check.text(root, top, "start", false);
+    settings.records = check.text(root, top, "records", true);
 
     const QJsonValue columns = root.value(QLatin1String("columns"));
     if (columns.isUndefined())
@@ -254,32 +254,32 @@ TemplateSpec ParseTemplateText(const QByteArray &json, const QString &fileName)
     if (list.size() > 254)
         check.fail({QStringLiteral("columns"), 254}, QStringLiteral("more than 254 columns"));
     for (int k = 0; k < list.size(); ++k)
-        spec.columns.push_back(ReadColumn(check, list.at(k), k));
+        settings.columns.push_back(ReadColumn(check, list.at(k), k));
 
     const QJsonObject detail = check.object(root, top, "detail");
     const QVariantList detailAt{QStringLiteral("detail")};
     check.onlyKnown(detail, detailAt, {"link", "wait", "timeoutMs"});
-    spec.detail.link = check.text(detail, detailAt, "link", false);
-    spec.detail.waitFor = check.text(detail, detailAt, "wait", false);
-    spec.detail.timeoutMs = check.number(detail, detailAt, "timeoutMs", spec.detail.timeoutMs, 0, 600000);
-    for (int k = 0; k < int(spec.columns.size()); ++k)
-        if (spec.columns[k].detail && spec.detail.link.isEmpty())
+    settings.detail.link = check.text(detail, detailAt, "link", false);
+    settings.detail.waitFor = check.text(detail, detailAt, "wait", false);
+    settings.detail.timeoutMs = check.number(detail, detailAt, "timeoutMs", settings.detail.timeoutMs, 0, 600000);
+    for (int k = 0; k < int(settings.columns.size()); ++k)
+        if (settings.columns[k].detail && settings.detail.link.isEmpty())
             check.fail({QStringLiteral("columns"), k, QStringLiteral("detail")},
                        QStringLiteral("a detail column needs \"detail\": {\"link\": SELECTOR} saying where "
                                       "each record's detail page is"));
 
-    spec.next = ReadNext(check, check.object(root, top, "next"));
+    settings.next = ReadNext(check, check.object(root, top, "next"));
 
     const QJsonObject wait = check.object(root, top, "wait");
     const QVariantList waitAt{QStringLiteral("wait")};
     check.onlyKnown(wait, waitAt, {"selector", "timeoutMs", "stableMs"});
-    spec.wait.selector = check.text(wait, waitAt, "selector", false);
-    spec.wait.timeoutMs = check.number(wait, waitAt, "timeoutMs", spec.wait.timeoutMs, 0, 600000);
-    spec.wait.stableMs = check.number(wait, waitAt, "stableMs", 0, 0, 60000);
-    return spec;
+    settings.wait.selector = check.text(wait, waitAt, "selector", false);
+    settings.wait.timeoutMs = check.number(wait, waitAt, "timeoutMs", settings.wait.timeoutMs, 0, 600000);
+    settings.wait.stableMs = check.number(wait, waitAt, "stableMs", 0, 0, 60000);
+    return settings;
 }
 
-TemplateSpec ReadTemplateFile(const QString &path)
+TemplateSettings ReadTemplateFile(const QString &path)
 {
     const QString fileName = QFileInfo(path).fileName();
     QFile file(path);
@@ -288,20 +288,20 @@ TemplateSpec ReadTemplateFile(const QString &path)
     return ParseTemplateText(file.readAll(), fileName);
 }
 
-QByteArray TemplateFileText(const TemplateSpec &spec)
+QByteArray TemplateFileText(const TemplateSettings &settings)
 {
     QJsonObject root;
-    root.insert(QStringLiteral("format"), spec.format);
-    root.insert(QStringLiteral("name"), spec.name);
-    if (!spec.author.isEmpty())
-        root.insert(QStringLiteral("author"), spec.author);
-    if (!spec.note.isEmpty())
-        root.insert(QStringLiteral("note"), spec.note);
-    if (!spec.start.isEmpty())
-        root.insert(QStringLiteral("start"), spec.start);
-    root.insert(QStringLiteral("records"), spec.records);
+    root.insert(QStringLiteral("format"), settings.format);
+    root.insert(QStringLiteral("name"), settings.name);
+    if (!settings.author.isEmpty())
+        root.insert(QStringLiteral("author"), settings.author);
+    if (!settings.note.isEmpty())
+        root.insert(QStringLiteral("note"), settings.note);
+    if (!settings.start.isEmpty())
+        root.insert(QStringLiteral("start"), settings.start);
+    root.insert(QStringLiteral("records"), settings.records);
     QJsonArray columns;
-    for (const ColumnSpec &c : spec.columns) {
+    for (const ColumnSettings &c : settings.columns) {
         QJsonObject o;
         o.insert(QStringLiteral("caption"), c.caption);
         o.insert(QStringLiteral("width"), c.width);
@@ -320,39 +320,39 @@ QByteArray TemplateFileText(const TemplateSpec &spec)
         columns.append(o);
     }
     root.insert(QStringLiteral("columns"), columns);
-    if (!spec.detail.link.isEmpty()) {
-        QJsonObject d{{QStringLiteral("link"), spec.detail.link}, {QStringLiteral("timeoutMs"), spec.detail.timeoutMs}};
-        if (!spec.detail.waitFor.isEmpty())
-            d.insert(QStringLiteral("wait"), spec.detail.waitFor);
+    if (!settings.detail.link.isEmpty()) {
+        QJsonObject d{{QStringLiteral("link"), settings.detail.link}, {QStringLiteral("timeoutMs"), settings.detail.timeoutMs}};
+        if (!settings.detail.waitFor.isEmpty())
+            d.insert(QStringLiteral("wait"), settings.detail.waitFor);
         root.insert(QStringLiteral("detail"), d);
     }
-    if (spec.next.kind != NextKind::None) {
-        QJsonObject n{{QStringLiteral("kind"), NextKindName(spec.next.kind)}};
-        if (!spec.next.selector.isEmpty())
-            n.insert(QStringLiteral("selector"), spec.next.selector);
-        if (!spec.next.text.isEmpty())
-            n.insert(QStringLiteral("text"), spec.next.text);
-        if (spec.next.pageNumber)
+    if (settings.next.kind != NextKind::None) {
+        QJsonObject n{{QStringLiteral("kind"), NextKindName(settings.next.kind)}};
+        if (!settings.next.selector.isEmpty())
+            n.insert(QStringLiteral("selector"), settings.next.selector);
+        if (!settings.next.text.isEmpty())
+            n.insert(QStringLiteral("text"), settings.next.text);
+        if (settings.next.pageNumber)
             n.insert(QStringLiteral("pageNumber"), true);
-        n.insert(QStringLiteral("timeoutMs"), spec.next.timeoutMs);
+        n.insert(QStringLiteral("timeoutMs"), settings.next.timeoutMs);
         root.insert(QStringLiteral("next"), n);
     }
-    QJsonObject w{{QStringLiteral("timeoutMs"), spec.wait.timeoutMs}};
-    if (!spec.wait.selector.isEmpty())
-        w.insert(QStringLiteral("selector"), spec.wait.selector);
-    if (spec.wait.stableMs > 0)
-        w.insert(QStringLiteral("stableMs"), spec.wait.stableMs);
+    QJsonObject w{{QStringLiteral("timeoutMs"), settings.wait.timeoutMs}};
+    if (!settings.wait.selector.isEmpty())
+        w.insert(QStringLiteral("selector"), settings.wait.selector);
+    if (settings.wait.stableMs > 0)
+        w.insert(QStringLiteral("stableMs"), settings.wait.stableMs);
     root.insert(QStringLiteral("wait"), w);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-void WriteTemplateFile(const TemplateSpec &spec, const QString &path)
+void WriteTemplateFile(const TemplateSettings &settings, const QString &path)
 {
     QSaveFile file(path);
     const QString fileName = QFileInfo(path).fileName();
     if (!file.open(QIODevice::WriteOnly))
         throw TemplateFileError(fileName, 0, QStringLiteral("cannot be written: ") + file.errorString());
-    const QByteArray text = TemplateFileText(spec);
+    const QByteArray text = TemplateFileText(settings);
     if (file.write(text) != text.size() || !file.commit())
         throw TemplateFileError(fileName, 0, QStringLiteral("cannot be written: ") + file.errorString());
 }

@@ -48,7 +48,7 @@ private:
     QString problem_;
 };
 
-struct ColumnSpec {
+struct ColumnSettings {
     QString caption;
     int width = 100;
     bool key = false;
@@ -61,7 +61,7 @@ struct ColumnSpec {
 
 enum class NextKind { None, Link, Button, Scroll, LoadMore };
 
-struct NextSpec {
+struct NextPageSettings {
     NextKind kind = NextKind::None;
     QString selector;
     QString text;        // the control's text or label contains this (any case)
@@ -69,29 +69,29 @@ struct NextSpec {
     int timeoutMs = 8000; // longest wait for the records to change or grow
 };
 
-struct WaitSpec {
+struct WaitSettings {
     QString selector;    // empty: the records
     int timeoutMs = 10000;
     int stableMs = 0;    // > 0: also wait until the record count has stayed the same this long
 };
 
-struct DetailSpec {
+struct DetailSettings {
     QString link;        // selector of the detail page's link inside a record
     QString waitFor;     // on the detail page, before reading; empty: nothing
     int timeoutMs = 10000;
 };
 
-struct TemplateSpec {
+struct TemplateSettings {
     int format = CurrentFormat;
     QString name;
     QString author;
     QString note;
     QString start;
     QString records;
-    std::vector<ColumnSpec> columns;
-    DetailSpec detail;
-    NextSpec next;
-    WaitSpec wait;
+    std::vector<ColumnSettings> columns;
+    DetailSettings detail;
+    NextPageSettings next;
+    WaitSettings wait;
 
     bool hasDetailColumns() const;
     // The start page with ${NAME} and ${NAME:-default} taken from the environment.
@@ -102,14 +102,14 @@ QString NextKindName(NextKind kind);
 
 // Reads and checks a template file. Throws TemplateFileError naming the
 // file, the line and the problem.
-TemplateSpec ReadTemplateFile(const QString &path);
+TemplateSettings ReadTemplateFile(const QString &path);
 // The same for text already read; fileName is used in messages.
-TemplateSpec ParseTemplateText(const QByteArray &json, const QString &fileName);
+TemplateSettings ParseTemplateText(const QByteArray &json, const QString &fileName);
 
-// The file's text for spec (indented JSON, fields in a fixed order).
-QByteArray TemplateFileText(const TemplateSpec &spec);
+// The file's text for settings (indented JSON, fields in a fixed order).
+QByteArray TemplateFileText(const TemplateSettings &settings);
 // Writes the file; throws TemplateFileError when it cannot.
-void WriteTemplateFile(const TemplateSpec &spec, const QString &path);
+void WriteTemplateFile(const TemplateSettings &settings, const QString &path);
 
 // True for a file name with the extension of template files.
 bool IsTemplateFileName(const QString &path);

@@ -22,8 +22,8 @@ const QString SiteFolder = QStringLiteral(VINTRA_SOURCE_DIR "/tests/filetemplate
 // The value of the column captioned caption in a sample row.
 QString valueOf(const Detection &d, int row, const QString &caption)
 {
-    for (std::size_t k = 0; k < d.spec.columns.size(); ++k)
-        if (d.spec.columns[k].caption == caption)
+    for (std::size_t k = 0; k < d.settings.columns.size(); ++k)
+        if (d.settings.columns[k].caption == caption)
             return d.sample.at(std::size_t(row)).value(qsizetype(k));
     return QStringLiteral("<no column %1>").arg(caption);
 }
@@ -119,19 +119,19 @@ private slots:
         QVERIFY(!d.sample.empty());
         for (const QString &pair : firstRow)
             QCOMPARE(pair.section('=', 0, 0) + '=' + valueOf(d, 0, pair.section('=', 0, 0)), pair);
-        QCOMPARE(int(d.spec.next.kind), nextKind);
+        QCOMPARE(int(d.settings.next.kind), nextKind);
         QVERIFY(!DescribeDetection(d).isEmpty());
 
         // What was found, as a template file would hold it, runs a capture.
-        const TemplateSpec spec = ParseTemplateText(TemplateFileText(d.spec), QStringLiteral("found.qtpj"));
-        auto *t = new FileTemplate(spec, QStringLiteral("found.qtpj"));
+        const TemplateSettings settings = ParseTemplateText(TemplateFileText(d.settings), QStringLiteral("found.qtpj"));
+        auto *t = new FileTemplate(settings, QStringLiteral("found.qtpj"));
         QVERIFY(open(*WB, site->base() + page));
         const QStringList lines = joined(capture(t, *WB));
         QCOMPARE(lines.size(), captured);
         QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), captured); // each record once
         QCOMPARE(fields(lines.last()).first(), lastName);
         for (const QString &line : lines) {
-            QCOMPARE(fields(line).size(), int(spec.columns.size()));
+            QCOMPARE(fields(line).size(), int(settings.columns.size()));
             QVERIFY2(!fields(line).first().isEmpty(), qPrintable(line));
         }
         QVERIFY2(t->problems().isEmpty(), qPrintable(t->problems().join('\n')));
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(d.recordCount, 50000);
         QCOMPARE(d.sample.front().front(), QStringLiteral("item 0"));
 
-        auto *t = new FileTemplate(d.spec, QStringLiteral("huge.qtpj"));
+        auto *t = new FileTemplate(d.settings, QStringLiteral("huge.qtpj"));
         // Capped by count or, on a busy machine, by time first.
         const QStringList lines = extract(t, *WB);
         QVERIFY(lines.size() > 0 && lines.size() <= MaxRecordsPerRead);

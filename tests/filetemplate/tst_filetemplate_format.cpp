@@ -31,31 +31,31 @@ class FileTemplateFormatTest : public QObject {
 private slots:
     void goodFileIsReadWhole()
     {
-        const TemplateSpec spec = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
-        QCOMPARE(spec.name, QStringLiteral("Firms"));
-        QCOMPARE(spec.records, QStringLiteral("#firms > tbody > tr"));
-        QCOMPARE(spec.columns.size(), size_t(4));
-        QCOMPARE(spec.columns[0].width, 180);
-        QCOMPARE(spec.columns[1].width, 100);
-        QVERIFY(spec.columns[1].key);
-        QCOMPARE(spec.columns[2].attribute, QStringLiteral("href"));
-        QVERIFY(spec.columns[3].detail);
-        QVERIFY(spec.hasDetailColumns());
-        QCOMPARE(spec.detail.link, QStringLiteral("a"));
-        QCOMPARE(spec.detail.timeoutMs, 5000);
-        QCOMPARE(spec.next.kind, NextKind::Link);
-        QCOMPARE(spec.wait.stableMs, 200);
-        QCOMPARE(spec.wait.timeoutMs, 3000);
+        const TemplateSettings settings = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
+        QCOMPARE(settings.name, QStringLiteral("Firms"));
+        QCOMPARE(settings.records, QStringLiteral("#firms > tbody > tr"));
+        QCOMPARE(settings.columns.size(), size_t(4));
+        QCOMPARE(settings.columns[0].width, 180);
+        QCOMPARE(settings.columns[1].width, 100);
+        QVERIFY(settings.columns[1].key);
+        QCOMPARE(settings.columns[2].attribute, QStringLiteral("href"));
+        QVERIFY(settings.columns[3].detail);
+        QVERIFY(settings.hasDetailColumns());
+        QCOMPARE(settings.detail.link, QStringLiteral("a"));
+        QCOMPARE(settings.detail.timeoutMs, 5000);
+        QCOMPARE(settings.next.kind, NextKind::Link);
+        QCOMPARE(settings.wait.stableMs, 200);
+        QCOMPARE(settings.wait.timeoutMs, 3000);
     }
 
     // What is written reads back as it was.
     void writtenFileReadsBackTheSame()
     {
-        const TemplateSpec spec = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
+        const TemplateSettings settings = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
         const QString path = TestEnvironment::freshFolder(QStringLiteral("format")) + QStringLiteral("/again.qtpj");
-        WriteTemplateFile(spec, path);
-        const TemplateSpec again = ReadTemplateFile(path);
-        QCOMPARE(TemplateFileText(again), TemplateFileText(spec));
+        WriteTemplateFile(settings, path);
+        const TemplateSettings again = ReadTemplateFile(path);
+        QCOMPARE(TemplateFileText(again), TemplateFileText(settings));
         QCOMPARE(again.columns[3].regex, QStringLiteral("mailto:([^?]+)"));
         QCOMPARE(again.next.selector, QStringLiteral("a[rel~=next]"));
     }
@@ -146,12 +146,12 @@ private slots:
     // The start page may name the environment, as the demo templates do.
     void startPageTakesTheEnvironment()
     {
-        TemplateSpec spec;
-        spec.start = QStringLiteral("${VINTRA_TEST_SITE:-http://127.0.0.1:8765/}index.html");
+        TemplateSettings settings;
+        settings.start = QStringLiteral("${VINTRA_TEST_SITE:-http://127.0.0.1:8765/}index.html");
         qunsetenv("VINTRA_TEST_SITE");
-        QCOMPARE(spec.expandedStart(), QStringLiteral("http://127.0.0.1:8765/index.html"));
+        QCOMPARE(settings.expandedStart(), QStringLiteral("http://127.0.0.1:8765/index.html"));
         qputenv("VINTRA_TEST_SITE", "http://example.test/");
-        QCOMPARE(spec.expandedStart(), QStringLiteral("http://example.test/index.html"));
+        QCOMPARE(settings.expandedStart(), QStringLiteral("http://example.test/index.html"));
     }
 };
 

@@ -24,28 +24,28 @@ const QString SiteFolder = QStringLiteral(VINTRA_SOURCE_DIR "/tests/filetemplate
 QString templatePath(const QString &file) { return QStringLiteral(VINTRA_BIN_DIR "/templates/") + file; }
 
 // The firms table with its e-mail read on each firm's detail page.
-TemplateSpec firmsWithEmail()
+TemplateSettings firmsWithEmail()
 {
-    TemplateSpec spec;
-    spec.name = QStringLiteral("Firms");
-    spec.records = QStringLiteral("#firms > tbody > tr");
+    TemplateSettings settings;
+    settings.name = QStringLiteral("Firms");
+    settings.records = QStringLiteral("#firms > tbody > tr");
     auto column = [](const char *caption, const char *selector) {
-        ColumnSpec c;
+        ColumnSettings c;
         c.caption = QString::fromUtf8(caption);
         c.selector = QString::fromUtf8(selector);
         return c;
     };
-    spec.columns = {column("Firm", ":scope > td:nth-of-type(1)"), column("Address", ":scope > td:nth-of-type(2)"),
+    settings.columns = {column("Firm", ":scope > td:nth-of-type(1)"), column("Address", ":scope > td:nth-of-type(2)"),
                     column("E-mail", "a.mail")};
-    ColumnSpec &email = spec.columns.back();
+    ColumnSettings &email = settings.columns.back();
     email.key = true;
     email.attribute = QStringLiteral("href");
     email.regex = QStringLiteral("^mailto:([^?]+)");
     email.detail = true;
-    spec.detail.link = QStringLiteral("a");
-    spec.next.kind = NextKind::Link;
-    spec.next.selector = QStringLiteral("a[rel~=next]");
-    return spec;
+    settings.detail.link = QStringLiteral("a");
+    settings.next.kind = NextKind::Link;
+    settings.next.selector = QStringLiteral("a[rel~=next]");
+    return settings;
 }
 }
 
@@ -141,11 +141,11 @@ private slots:
         QFETCH(int, lines);
         QFETCH(QString, problem);
         QFETCH(bool, nextPage);
-        TemplateSpec spec = firmsWithEmail();
-        spec.records = records;
-        spec.columns[0].selector = firmSelector;
-        spec.wait.timeoutMs = 1500;
-        auto *t = new FileTemplate(spec, QStringLiteral("firms.qtpj"));
+        TemplateSettings settings = firmsWithEmail();
+        settings.records = records;
+        settings.columns[0].selector = firmSelector;
+        settings.wait.timeoutMs = 1500;
+        auto *t = new FileTemplate(settings, QStringLiteral("firms.qtpj"));
         QStringList told;
         t->setProblemHandler([&told](const QString &text) { told << text; });
         QVERIFY(open(*WB, site->base() + "table.html"));
