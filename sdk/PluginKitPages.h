@@ -158,11 +158,17 @@ inline bool clickElement(IHostDocument &document, std::string_view selector)
 // after it: those from index `before` on.
 inline bool scrollToEnd(IHostDocument &document, std::string_view selector, int before, int timeoutMs)
 {
+    // Now and then a screen up and back down again: a list that watches
+    // its end becoming visible may have missed it leaving the screen, and
+    // waits for it to come into view again.
     return waitForScript(document,
                          "(function(){var r=document.querySelectorAll(" + jsString(selector)
                              + ");if(r.length>" + std::to_string(before) + ")return true;"
-                               "if(r.length)r[r.length-1].scrollIntoView({block:'end'});"
                                "var e=document.scrollingElement||document.documentElement;"
+                               "var s=window.__vintraScrolls=(window.__vintraScrolls||0)+1;"
+                               "if(s%8===0){window.scrollTo(0,Math.max(0,e.scrollHeight-2*window.innerHeight));"
+                               "return false;}"
+                               "if(r.length)r[r.length-1].scrollIntoView({block:'end'});"
                                "window.scrollTo(0,e.scrollHeight);return false;})()",
                          timeoutMs);
 }
