@@ -2,11 +2,13 @@
 
 #include "VintraCore.h"
 #include "browser/EventWait.h"
+#include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/CsvWriter.h"
 #include "export/WorkbookWriter.h"
+#include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
 #include "plugins/TemplateActivation.h"
@@ -39,8 +41,13 @@ void onInterrupt(int)
 
 void defineOptions(QCommandLineParser &parser)
 {
-    parser.addOption({QStringLiteral("capture"), QStringLiteral("Capture with the template library FILE (*.qtp)."),
+    parser.addOption({QStringLiteral("capture"),
+                      QStringLiteral("Capture with the template FILE: a library (*.qtp) or a template file (*.qtpj)."),
                       QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("detect"),
+                      QStringLiteral("Find the records, their columns and the next page on URL; print the first "
+                                     "records and write the template file given with --out (*.qtpj)."),
+                      QStringLiteral("URL")});
     parser.addOption({QStringLiteral("start"),
                       QStringLiteral("Begin at URL instead of the template's start page, e.g. a results page."),
                       QStringLiteral("URL")});
@@ -67,7 +74,7 @@ bool WantsHeadless(const QStringList &arguments)
 {
     for (const QString &a : arguments.mid(1))
         if (a == QLatin1String("--capture") || a.startsWith(QLatin1String("--capture=")) || a == QLatin1String("--help")
-            || a == QLatin1String("-h"))
+            || a == QLatin1String("-h") || a == QLatin1String("--detect") || a.startsWith(QLatin1String("--detect=")))
             return true;
     return false;
 }
@@ -77,16 +84,21 @@ QString HeadlessHelpText()
     QCommandLineParser parser;
     defineOptions(parser);
     return QStringLiteral("Usage: vintra [TEMPLATE.qtp]\n"
-                          "       vintra --capture TEMPLATE.qtp [--start URL] [--out FILE] [--delay SECONDS]\n"
-                          "              [--no-auto-turn] [--wants-email] [--max-pages N] [--page-timeout S]\n\n"
+                          "       vintra --capture TEMPLATE.qtp|TEMPLATE.qtpj [--start URL] [--out FILE]\n"
+                          "              [--delay SECONDS] [--no-auto-turn] [--wants-email] [--max-pages N]\n"
+                          "              [--page-timeout SECONDS]\n"
+                          "       vintra --detect URL [--out FILE.qtpj]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
                           "when given. With --capture it runs without a window: it opens the template's start\n"
                           "page (or URL), takes the records of each page into the grid, turns to the next page\n"
                           "until the template reports none, prints one line per page and writes the grid.\n"
                           "Ctrl-C stops at the next page boundary and still writes every row captured.\n\n"
+                          "With --detect it opens URL, finds the repeated records, their columns and the next\n"
+                          "page on its own, prints the first records and writes a template file for --capture.\n\n"
                           "Exit codes: 0 completed, 1 wrong arguments, 2 template cannot be loaded,\n"
                           "3 start page cannot be reached, 4 output cannot be written, 5 cut short by a\n"
-                          "page or the template that failed (the rows captured so far are written).\n\n")
+                          "page or the template that failed (the rows captured so far are written),\n"
+                          "6 no records found.\n\n")
            + parser.helpText().section(QLatin1Char('\n'), 1);
 }
 
@@ -105,7 +117,12 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
     }
     HeadlessOptions o;
     o.templatePath = parser.value(QStringLiteral("capture"));
-    if (o.templatePath.isEmpty()) {
+    o.detectUrl = parser.value(QStringLiteral("detect"));
+    if (!o.detectUrl.isEmpty() && !o.templatePath.isEmpty()) {
+        *error = QStringLiteral("--detect and --capture are separate runs");
+        return std::nullopt;
+    }
+    if (o.templatePath.isEmpty() && o.detectUrl.isEmpty()) {
         *error = QStringLiteral("--capture needs a template file");
         return std::nullopt;
     }
@@ -160,10 +177,34 @@ int WriteGrid(const GridModel &grid, QString outFile, int finished, QTextStream 
     out << grid.rowCount() << " rows written to " << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
     return finished;
 }
+
+// --detect: the page in an offscreen browser, then the detection.
+int RunHeadlessDetect(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1280, 900);
+    TQuorBrowser browser(QStringLiteral("detect"), &host);
+    browser.view()->resize(1280, 900);
+    host.show();
+    browser.Navigate(options.detectUrl);
+    WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(60000));
+    if (!browser.lastLoadSucceeded()) {
+        err << "Cannot reach the page " << options.detectUrl << Qt::endl;
+        return ExitStartPage;
+    }
+    out << "Page: " << browser.LocationURL() << Qt::endl;
+    HostDocument *document = new HostDocument(&browser);
+    const int outcome = filetemplate::RunDetection(*document, options.outFile, out, err);
+    document->Release();
+    return outcome;
+}
 }
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
 {
+    if (!options.detectUrl.isEmpty())
+        return RunHeadlessDetect(options, out, err);
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(1280, 900);

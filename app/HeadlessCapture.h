@@ -11,6 +11,7 @@ class QTextStream;
 // console front end, for scripted and scheduled captures.
 struct HeadlessOptions {
     QString templatePath;
+    QString detectUrl;  // --detect: find the records of this page instead of capturing
     QString startUrl;   // empty: the template's start page
     QString outFile;    // .xlsx: a workbook; anything else: CSV
     int delaySeconds = 0;
@@ -28,16 +29,18 @@ enum HeadlessExit {
     ExitStartPage = 3,
     ExitOutput = 4,
     ExitCutShort = 5, // a page or the template failed; the rows so far are written
+    ExitNothingFound = 6, // no record captured, or --detect found none; nothing written
 };
 
 // True when the arguments ask for a headless capture or its help.
 bool WantsHeadless(const QStringList &arguments);
 // Reads "--capture TEMPLATE [--start URL] [--out FILE] [--delay S]
-// [--no-auto-turn] [--wants-email] [--max-pages N]"; nothing, with the
+// [--no-auto-turn] [--wants-email] [--max-pages N]" or "--detect URL
+// [--out FILE.qtpj]"; nothing, with the
 // reason in *error, when they are wrong; *help is set for --help.
 std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &arguments, QString *error, bool *help);
 QString HeadlessHelpText();
 
-// Runs the capture and writes the grid; returns an exit code. Needs an
-// application object.
+// Runs the capture and writes the grid, or the detection; returns an exit
+// code. Needs an application object.
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err);

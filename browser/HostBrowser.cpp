@@ -8,11 +8,23 @@
 #include <QJsonValue>
 #include <QThread>
 
-#include <type_traits>
+#include <algorithm>
 
 namespace {
-// A detail page gets this long when the template sets no limit of its own.
+// A script as a JavaScript string literal.
+QString ScriptLiteral(const QString &script)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// Pause between two evaluations of a waited-for condition: short enough to
+// notice a change soon, long enough to leave the page its own work.
+constexpr int ConditionPollMs = 40;
+
+// A detail page gets this long when the template sets no limit of its own,
+// and a condition a template waits for without one.
 constexpr int DetailPageDeadlineMs = 20000;
+constexpr int ConditionDeadlineMs = 60000;
 
 // One call of a template on a host object of a browser: the browser notes
 // the template's activity, and the work runs on the browser's thread (the
@@ -41,7 +53,7 @@ QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok, c
         "(function () { var r = eval(%1);"
         " if (r === undefined || r === null) return null;"
         " return typeof r === 'object' ? JSON.stringify(r) : String(r); })()")
-        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+        .arg(ScriptLiteral(script));
     bool evaluated = false;
     const QVariant value = browser.evaluate(wrapped, &evaluated, 30000, abandon);
     if (ok)
@@ -83,6 +95,50 @@ const char16_t *HostDocument::EvalScript(const char16_t *script, PluginBool *ok)
     if (ok)
         *ok = evaluated ? 1 : 0;
     return keep(result);
+}
+
+std::int32_t HostDocument::LastTextLength() { return keptLength(); }
+
+PluginBool HostDocument::WaitForScript(const char16_t *condition, std::int32_t timeoutMs)
+{
+    if (!condition)
+        return 0;
+    const QString test = QString::fromUtf16(condition);
+    const QDeadlineTimer deadline(timeoutMs < 0 ? ConditionDeadlineMs : timeoutMs);
+    QPointer<TQuorBrowser> browser = browser_;
+    return TemplateCall<PluginBool>(browser.data(), 0, [&] {
+        return browser && WaitForCondition(*browser, test, deadline, [browser] {
+                   return !browser || browser->templateAccessBlocked();
+               })
+                   ? 1
+                   : 0;
+    });
+}
+
+bool WaitForCondition(TQuorBrowser &browser, const QString &condition, QDeadlineTimer deadline,
+                      const std::function<bool()> &abandon)
+{
+    const QString test = QStringLiteral("(function () { try { return !!eval(%1); } catch (e) { return false; } })()")
+                             .arg(ScriptLiteral(condition));
+    QPointer<TQuorBrowser> guard(&browser);
+    for (;;) {
+        // A page being replaced may never answer: each evaluation gets at
+        // most what is left of the deadline.
+        const int budget = deadline.isForever() ? 30000 : int(std::clamp<qint64>(deadline.remainingTime(), 1, 30000));
+        bool ok = false;
+        const QVariant value = guard->evaluate(test, &ok, budget, abandon);
+        if (!guard || (abandon && abandon()))
+            return false;
+        if (ok && value.toBool())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        const QDeadlineTimer pause(std::min<qint64>(ConditionPollMs, deadline.isForever() ? ConditionPollMs
+                                                                                          : deadline.remainingTime()));
+        WaitUntil([&] { return !guard || (abandon && abandon()); }, pause);
+        if (!guard || (abandon && abandon()))
+            return false;
+    }
 }
 
 HostBrowser::HostBrowser(TQuorBrowser *browser) : browser_(browser) {}

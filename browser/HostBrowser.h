@@ -2,6 +2,7 @@
 
 #include <IPlugins.h>
 
+#include <QDeadlineTimer>
 #include <QPointer>
 
 #include <atomic>
@@ -38,6 +39,7 @@ protected:
         text_ = text.toStdU16String();
         return text_.c_str();
     }
+    std::int32_t keptLength() const { return static_cast<std::int32_t>(text_.size()); }
 
 private:
     std::atomic<std::uint32_t> references_{1};
@@ -56,6 +58,8 @@ public:
     const char16_t *GetBodyText() override;
     const char16_t *GetHTML() override;
     const char16_t *EvalScript(const char16_t *script, PluginBool *ok) override;
+    std::int32_t LastTextLength() override;
+    PluginBool WaitForScript(const char16_t *condition, std::int32_t timeoutMs) override;
 
 private:
     QString evaluate(const QString &script, bool *ok = nullptr);
@@ -78,6 +82,12 @@ public:
 private:
     QPointer<TQuorBrowser> browser_;
 };
+
+// Evaluates condition in the browser's page until it is truthy or the
+// deadline passes, handling events between evaluations (never spinning).
+// A script that throws counts as falsy.
+bool WaitForCondition(TQuorBrowser &browser, const QString &condition, QDeadlineTimer deadline,
+                      const std::function<bool()> &abandon = {});
 
 // Runs script in the browser's page and returns its result as text:
 // strings as they are, objects and arrays as JSON, null/undefined as empty.

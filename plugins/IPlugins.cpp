@@ -1,5 +1,7 @@
 #include "plugins/IPlugins.h"
 
+#include "filetemplate/FileTemplate.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +20,17 @@ PluginLoadError::PluginLoadError(Kind kind, const std::string &detail)
 
 TPlugin::TPlugin(const QString &FileName) : fFileName(FileName)
 {
+    if (filetemplate::IsTemplateFileName(FileName)) {
+        try {
+            fPlugin = filetemplate::OpenFileTemplate(FileName, &fFileTemplate);
+        } catch (const filetemplate::TemplateFileError &e) {
+            throw PluginLoadError(PluginLoadError::Kind::BadFile, e.what());
+        } catch (const std::exception &e) {
+            throw PluginLoadError(PluginLoadError::Kind::BadFile, e.what());
+        }
+        QueryDetails();
+        return;
+    }
     // RTLD_LOCAL: two templates may define the same symbols without seeing
     // each other's; RTLD_NOW: a library with unresolved symbols fails here,
     // not in the middle of a capture.
@@ -40,14 +53,7 @@ TPlugin::TPlugin(const QString &FileName) : fFileName(FileName)
         // Caught here rather than at the first call, where it would crash.
         if (!fPlugin)
             throw PluginLoadError(PluginLoadError::Kind::NoInstance, "CreatePlugin stored no object");
-        // The details are part of the template object: the host keeps the
-        // pointer without a reference of its own, so that it holds exactly
-        // one reference, the template's.
-        void *details = nullptr;
-        if (fPlugin->QueryInterface(&IID_PluginDetails, &details) == PLUGIN_OK && details) {
-            fDetails = static_cast<IPluginDetails *>(details);
-            fDetails->Release();
-        }
+        QueryDetails();
     } catch (...) {
         Unload();
         throw;
@@ -56,12 +62,31 @@ TPlugin::TPlugin(const QString &FileName) : fFileName(FileName)
 
 TPlugin::~TPlugin() { Unload(); }
 
+void TPlugin::QueryDetails()
+{
+    // The details are part of the template object: the host keeps the
+    // pointer without a reference of its own, so that it holds exactly one
+    // reference, the template's.
+    void *details = nullptr;
+    if (fPlugin->QueryInterface(&IID_PluginDetails, &details) == PLUGIN_OK && details) {
+        fDetails = static_cast<IPluginDetails *>(details);
+        fDetails->Release();
+    }
+}
+
+void TPlugin::SetProblemHandler(std::function<void(const QString &)> handler)
+{
+    if (fFileTemplate)
+        fFileTemplate->setProblemHandler(std::move(handler));
+}
+
 void TPlugin::Unload() noexcept
 {
     // The object's code lives in the library: release before unloading.
     fDetails = nullptr;
     if (IPlugin *plugin = fPlugin) {
         fPlugin = nullptr;
+        fFileTemplate = nullptr;
         plugin->Release();
     }
     if (fHandle) {

@@ -8,17 +8,24 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+namespace filetemplate {
+class FileTemplate;
+}
+
 // A template library that cannot be used. what() is the text the program
-// reports; detail() says why, for diagnostics only.
+// reports; detail() says why (the loader's message, the file's line and
+// problem), shown to the user beside it.
 class PluginLoadError : public std::runtime_error {
 public:
     enum class Kind {
         LoadFailed, // "Impossible to load DLL": not a loadable library
         NoExport,   // "Invalid QuorPage!": no CreatePlugin export
         NoInstance, // "Invalid QuorPage!": CreatePlugin stored nothing
+        BadFile,    // "Invalid QuorPage!": a template file (*.qtpj) that cannot be used
     };
     PluginLoadError(Kind kind, const std::string &detail);
     Kind kind() const { return kind_; }
@@ -29,13 +36,14 @@ private:
     std::string detail_;
 };
 
-// One loaded template library and the host's single reference to the
-// template object made from it. Neither copied nor moved: the object is the
+// One loaded template library, or a template file (*.qtpj) run by the
+// built-in template, and the host's single reference to the template object. Neither copied nor moved: the object is the
 // owner, and destroying it is what unloads the library.
 class TPlugin {
 public:
-    // Loads FileName, calls its CreatePlugin and keeps the reference it gives.
-    // Throws PluginLoadError; nothing stays loaded then.
+    // Loads FileName, calls its CreatePlugin and keeps the reference it gives;
+    // a *.qtpj file is read and checked instead. Throws PluginLoadError;
+    // nothing stays loaded then.
     explicit TPlugin(const QString &FileName);
     // Releases the template object first, then unloads its code.
     ~TPlugin();
@@ -49,14 +57,19 @@ public:
     // Borrowed, like the template.
     IPluginDetails *Details() const { return fDetails; }
     const QString &FileName() const { return fFileName; }
+    // Where a template file tells what went wrong on a page (a selector
+    // that matches nothing...); a library has no such channel.
+    void SetProblemHandler(std::function<void(const QString &)> handler);
 
 private:
     void Unload() noexcept;
+    void QueryDetails();
 
     void *fHandle = nullptr;
     TCreatePlugin fCreate = nullptr;
     IPlugin *fPlugin = nullptr;
     IPluginDetails *fDetails = nullptr;
+    filetemplate::FileTemplate *fFileTemplate = nullptr; // fPlugin, when it runs a file
     QString fFileName;
 };
 

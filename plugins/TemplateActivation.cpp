@@ -81,6 +81,11 @@ void TemplateActivation::loadtemplate(const QString &s)
         state_.restoreControlMemo();
         lendBrowser();
         GetColWidths(lv_, plugin->GetColumnCount(), PluginText(plugin->GetColumnWidths()));
+        ActivePlugin->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
+    } catch (const PluginLoadError &e) {
+        // The cause (the loader's message, the file's line) is what lets
+        // the template's author act.
+        notices_.showMessage(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
     } catch (...) {
         notices_.showMessage(sNoValidTemplate);
     }

@@ -48,6 +48,13 @@ public:
     // last expression; an exception or an undefined result gives an empty
     // text and *ok = 0 (ok may be null).
     virtual const char16_t *EvalScript(const char16_t *script, PluginBool *ok) = 0;
+    // 8  UTF-16 length of the text this object returned last, so that a text
+    // holding U+0000 can be read whole.
+    virtual std::int32_t LastTextLength() = 0;
+    // 9  evaluates the script again and again, the host handling its events
+    // in between, until its value is truthy or timeoutMs has passed
+    // (negative: no limit); nonzero when it became truthy.
+    virtual PluginBool WaitForScript(const char16_t *condition, std::int32_t timeoutMs) = 0;
 };
 
 // A browser the host lends to a template (the working or the assistant

@@ -614,3 +614,7 @@ void createTemplate(IPlugin **out) noexcept
 // Exports CreatePlugin for the template class ClassName. Use once per library.
 #define VINTRA_TEMPLATE(ClassName) \
     VINTRA_PLUGIN_EXPORT void CreatePlugin(IPlugin **out) { ::vintra::kit::createTemplate<ClassName>(out); }
+
+// Helpers for page scripts: the text helper, waits for pages that load by
+// script, clicks and scrolls.
+#include "PluginKitPages.h"

@@ -37,7 +37,7 @@ protected:
     Records extractRecords(IHostDocument &document) override
     {
         Records records;
-        for (Record row : evalRecords(document, demo::ResultRowsScript)) {
+        for (Record row : evalRecords(document, demo::resultRowsScript())) {
             row.resize(demo::FieldCount);
             const std::string detailPage = row[demo::DetailPage];
             row.resize(demo::DetailPage); // the address is not a column

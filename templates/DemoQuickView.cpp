@@ -34,7 +34,7 @@ protected:
 
     Records extractRecords(IHostDocument &document) override
     {
-        Records records = evalRecords(document, demo::ResultRowsScript);
+        Records records = evalRecords(document, demo::resultRowsScript());
         for (Record &row : records)
             row.resize(demo::DetailPage); // the detail address is not a column
         return records;

@@ -30,13 +30,13 @@ inline std::string siteBase()
 inline constexpr int DetailPageTimeoutMs = 10000;
 
 // The result list, one record a line: name, city, phone, category and the
-// detail page's absolute address, separated by tabs. Whitespace inside a
-// cell (tabs and line breaks too) becomes one space.
-inline constexpr std::string_view ResultRowsScript = R"js(
+// detail page's absolute address, separated by tabs. A cell's text is read
+// with the kit's vintraText (see TextScript): lines broken by <br> stay
+// apart, and tabs and line breaks inside a cell become one space.
+inline constexpr std::string_view ResultRowsCode = R"js(
 (function () {
   function cell(row, name) {
-    var node = row.querySelector('.' + name);
-    return node ? node.textContent.replace(/\s+/g, ' ').trim() : '';
+    return vintraText(row.querySelector('.' + name));
   }
   var lines = [];
   document.querySelectorAll('#results tr.record').forEach(function (row) {
@@ -48,6 +48,12 @@ inline constexpr std::string_view ResultRowsScript = R"js(
 })()
 )js";
 
+// ResultRowsCode with the text helper it uses in front.
+inline std::string resultRowsScript()
+{
+    return std::string(vintra::kit::TextScript) + std::string(ResultRowsCode);
+}
+
 // The absolute address of the "next" link, or an empty text on the last page.
 inline constexpr std::string_view NextLinkScript = R"js(
 (function () {
@@ -56,7 +62,7 @@ inline constexpr std::string_view NextLinkScript = R"js(
 })()
 )js";
 
-// Fields of a ResultRowsScript line.
+// Fields of a resultRowsScript() line.
 enum Field { Name, City, Phone, Category, DetailPage, FieldCount };
 
 } // namespace demo

@@ -44,7 +44,7 @@ protected:
     Records extractRecords(IHostDocument &document) override
     {
         Records records;
-        for (Record row : evalRecords(document, demo::ResultRowsScript)) {
+        for (Record row : evalRecords(document, demo::resultRowsScript())) {
             row.resize(demo::FieldCount);
             const std::string &detailPage = row[demo::DetailPage];
             records.push_back({row[demo::Name], row[demo::Category], detailPage,

@@ -3,6 +3,7 @@
 #include "ProbeLog.h"
 
 #include "browser/EventWait.h"
+#include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
@@ -36,6 +37,7 @@ private slots:
     void sameFileTwiceChecksAgain();
     void tooManyColumnsKeepsTheTemplate();
     void pluginIsOKWithoutTemplate();
+    void templateFileActivatesLikeALibrary();
 
 private:
     QString probe() const { return ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp")); }
@@ -75,20 +77,32 @@ void TestPluginActivation::cleanup() { ActivePlugin.reset(); }
 void TestPluginActivation::unusableFilesLeaveNoTemplate_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("missing file") << ProbeLog::fixture(QStringLiteral("Missing.qtp"));
-    QTest::newRow("not a library") << ProbeLog::fixture(QStringLiteral("NotALibrary.qtp"));
-    QTest::newRow("no CreatePlugin") << ProbeLog::fixture(QStringLiteral("NoCreate.qtp"));
-    QTest::newRow("CreatePlugin stores nothing") << ProbeLog::fixture(QStringLiteral("NullCreate.qtp"));
+    QTest::addColumn<QString>("cause"); // what the message adds on its second line
+    QTest::newRow("missing file") << ProbeLog::fixture(QStringLiteral("Missing.qtp"))
+                                  << "Missing.qtp: cannot open shared object file: No such file or directory";
+    QTest::newRow("not a library") << ProbeLog::fixture(QStringLiteral("NotALibrary.qtp"))
+                                   << "NotALibrary.qtp: file too short";
+    QTest::newRow("no CreatePlugin") << ProbeLog::fixture(QStringLiteral("NoCreate.qtp"))
+                                     << "NoCreate.qtp: undefined symbol: CreatePlugin";
+    QTest::newRow("CreatePlugin stores nothing") << ProbeLog::fixture(QStringLiteral("NullCreate.qtp"))
+                                                 << "CreatePlugin stored no object";
+    const QString broken = TestEnvironment::freshFolder(QStringLiteral("broken")) + "/Broken.qtpj";
+    TestEnvironment::writeFile(broken, "{\"format\": 1, \"name\": \"Shop\",\n \"records\": 5, \"columns\": []}");
+    QTest::newRow("template file with a wrong field") << broken << "Broken.qtpj, line 2: records: must be a text in quotes";
 }
 
 void TestPluginActivation::unusableFilesLeaveNoTemplate()
 {
     QFETCH(QString, file);
+    QFETCH(QString, cause);
     core_->loadtemplate(probe());
     QVERIFY(ActivePlugin);
     fixture_->notices.clearMessages();
     core_->loadtemplate(file);
-    QCOMPARE(fixture_->notices.messages(), QStringList{"Not a valid QTPL file!"});
+    const QStringList messages = fixture_->notices.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].section(u'\n', 0, 0), QStringLiteral("Not a valid QTPL file!"));
+    QVERIFY2(messages[0].section(u'\n', 1).endsWith(cause), qPrintable(messages[0]));
     QVERIFY(!ActivePlugin); // the previous template is gone too
     QVERIFY(!ProbeLog::isLoaded(file));
 }
@@ -229,6 +243,39 @@ void TestPluginActivation::pluginIsOKWithoutTemplate()
     fixture_->notices.clearMessages();
     QVERIFY(core_->PluginIsOK());
     QVERIFY(fixture_->notices.messages().isEmpty());
+}
+
+// A template file goes through the same steps as a library: window texts,
+// grid, start page, update check by its file name; and what it finds wrong
+// on a page reaches the window's message.
+void TestPluginActivation::templateFileActivatesLikeALibrary()
+{
+    const QString file = TestEnvironment::freshFolder(QStringLiteral("file-template")) + "/Shop.qtpj";
+    QVERIFY(TestEnvironment::writeFile(
+        file, QStringLiteral("{\"format\": 1, \"name\": \"Shop Ωμέγα\", \"author\": \"Tests\", \"note\": \"a file\",\n"
+                             " \"start\": \"%1\", \"records\": \"li.shop\",\n"
+                             " \"columns\": [{\"caption\": \"Name\", \"width\": 150}, {\"caption\": \"City\", \"key\": true}],\n"
+                             " \"wait\": {\"timeoutMs\": 500}}")
+                  .arg(pages_.url("/start").toString())
+                  .toUtf8()));
+    const int queries = maker_.templateDateQueries(QStringLiteral("Shop.qtpj"));
+    core_->loadtemplate(file);
+    QVERIFY(ActivePlugin);
+    QVERIFY(fixture_->notices.messages().isEmpty());
+    QCOMPARE(core_->state.caption(), CaptionPrefix + " Template: Shop Ωμέγα created by Tests [a file]");
+    QCOMPARE(core_->state.updatePluginHint(), core_->makerSite().address + "templates/Shop.qtpj");
+    QCOMPARE(maker_.templateDateQueries(QStringLiteral("Shop.qtpj")), queries + 1);
+    QCOMPARE(core_->lv->columnCaption(1), QStringLiteral("City"));
+    QCOMPARE(core_->lv->columnWidth(0), 150);
+    QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(core_->WB->LocationURL(), pages_.url("/start").toString());
+
+    HostDocument *document = new HostDocument(core_->WB);
+    QCOMPARE(QString::fromUtf16(ActivePlugin->Instance()->ExtractData(document)), QString());
+    document->Release();
+    QCOMPARE(fixture_->notices.messages(),
+             QStringList{"Shop.qtpj: the records selector \"li.shop\" matches nothing on " + pages_.url("/start").toString()
+                         + ". Nothing was captured from that page."});
 }
 
 QTEST_MAIN(TestPluginActivation)

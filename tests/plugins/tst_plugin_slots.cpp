@@ -1,7 +1,8 @@
 // The slot layout of IPlugin as the host's compiler sees it, checked against
 // a template written in C whose method table follows the documented slot
 // numbers: every method called through IPlugin* must land in its slot and
-// get its arguments.
+// get its arguments. The same for the host document's newer slots, called
+// from C by number.
 #include "ProbeLog.h"
 #include "plugins/IPlugins.h"
 
@@ -20,6 +21,49 @@ qint64 address(const void *p) { return static_cast<qint64>(reinterpret_cast<intp
 QVariant text(const char16_t *t) { return t ? QVariant(QString::fromUtf16(t)) : QVariant(); }
 
 using Call = std::function<QVariant(IPlugin *)>;
+
+// A host document that records which of its methods ran, with what.
+class RecordingDocument : public IHostDocument {
+public:
+    QStringList calls;
+    PluginResult QueryInterface(const void *, void **) override { return PLUGIN_E_NOINTERFACE; }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    const char16_t *GetURL() override { return record("GetURL"); }
+    const char16_t *GetTitle() override { return record("GetTitle"); }
+    const char16_t *GetBodyText() override { return record("GetBodyText"); }
+    const char16_t *GetHTML() override { return record("GetHTML"); }
+    const char16_t *EvalScript(const char16_t *script, PluginBool *ok) override
+    {
+        calls << "EvalScript " + QString::fromUtf16(script);
+        if (ok)
+            *ok = 1;
+        return u"evaluated";
+    }
+    std::int32_t LastTextLength() override
+    {
+        calls << "LastTextLength";
+        return 8;
+    }
+    PluginBool WaitForScript(const char16_t *condition, std::int32_t timeoutMs) override
+    {
+        calls << QStringLiteral("WaitForScript %1 %2").arg(QString::fromUtf16(condition)).arg(timeoutMs);
+        return 9;
+    }
+
+private:
+    const char16_t *record(const char *name)
+    {
+        calls << QLatin1String(name);
+        return u"";
+    }
+};
+}
+
+extern "C" {
+const char16_t *CallEvalScript(void *document, const char16_t *script, std::uint8_t *ok);
+std::int32_t CallLastTextLength(void *document);
+std::uint8_t CallWaitForScript(void *document, const char16_t *condition, std::int32_t timeoutMs);
 }
 Q_DECLARE_METATYPE(Call)
 
@@ -110,6 +154,20 @@ private slots:
         QCOMPARE(ProbeLog::slotCalls()[0].slot, slot);
         QCOMPARE(ProbeLog::slotCalls()[0].argument, argument);
         QCOMPARE(answer, result);
+    }
+
+    // Slots 8 and 9 were added after the others: a call by number reaches
+    // them, and slot 7 is where it was.
+    void hostDocumentSlots()
+    {
+        RecordingDocument document;
+        std::uint8_t ok = 0;
+        QCOMPARE(QString::fromUtf16(CallEvalScript(&document, u"1 + 1", &ok)), QStringLiteral("evaluated"));
+        QCOMPARE(ok, std::uint8_t(1));
+        QCOMPARE(CallLastTextLength(&document), 8);
+        QCOMPARE(CallWaitForScript(&document, u"document.body", 1500), std::uint8_t(9));
+        QCOMPARE(document.calls,
+                 (QStringList{"EvalScript 1 + 1", "LastTextLength", "WaitForScript document.body 1500"}));
     }
 };
 

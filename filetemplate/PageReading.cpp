@@ -1,0 +1,139 @@
+#include "PageReading.h"
+
+#include "PageScripts.h"
+
+#include "PluginKit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace filetemplate {
+
+using vintra::kit::evalScript;
+using vintra::kit::HostRef;
+
+namespace {
+QString Eval(IHostDocument &document, const QString &script, bool *ok)
+{
+    return QString::fromStdString(evalScript(document, script.toStdString(), ok));
+}
+
+int DetailColumnCount(const TemplateSettings &settings)
+{
+    int n = 0;
+    for (const ColumnSettings &c : settings.columns)
+        n += c.detail ? 1 : 0;
+    return n;
+}
+}
+
+PageRecords ReadPageRecords(IHostDocument &document, const TemplateSettings &settings, const QString &library, bool onlyNew,
+                            int maxRecords)
+{
+    PageRecords page;
+    bool ok = false;
+    const QString answer = Eval(
+        document, CallScript(library, "vintraRecords", RecordsConfig(settings, onlyNew, maxRecords, ReadBudgetMs)), &ok);
+    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
+    if (!ok || o.isEmpty())
+        return page;
+    page.ok = true;
+    page.total = o.value(QStringLiteral("total")).toInt();
+    page.truncated = o.value(QStringLiteral("truncated")).toBool();
+    const QJsonArray rows = o.value(QStringLiteral("rows")).toArray();
+    const QJsonArray links = o.value(QStringLiteral("links")).toArray();
+    page.rows.reserve(rows.size());
+    for (const QJsonValue &row : rows) {
+        QStringList values;
+        for (const QJsonValue &v : row.toArray())
+            values << v.toString();
+        while (values.size() < qsizetype(settings.columns.size()))
+            values << QString();
+        page.rows.push_back(values);
+    }
+    for (const QJsonValue &link : links)
+        page.links << link.toString();
+    for (const QJsonValue &m : o.value(QStringLiteral("missing")).toArray())
+        page.missing.push_back(m.toInt());
+    return page;
+}
+
+QString FindBadSelector(IHostDocument &document, const TemplateSettings &settings, const QString &library)
+{
+    QJsonArray selectors;
+    const std::vector<NamedSelector> named = SelectorsOf(settings);
+    for (const NamedSelector &s : named)
+        selectors.append(s.selector);
+    bool ok = false;
+    const QString bad = Eval(document,
+                             library + QStringLiteral("\nvintraBadSelector(")
+                                 + QString::fromUtf8(QJsonDocument(selectors).toJson(QJsonDocument::Compact))
+                                 + QStringLiteral(");"),
+                             &ok);
+    if (!ok || bad.isEmpty())
+        return {};
+    for (const NamedSelector &s : named)
+        if (s.selector == bad)
+            return s.field + QStringLiteral(": ") + s.selector;
+    return bad;
+}
+
+bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings)
+{
+    const QString awaited = settings.wait.selector.isEmpty() ? settings.records : settings.wait.selector;
+    if (!vintra::kit::waitForSelector(document, awaited.toStdString(), settings.wait.timeoutMs))
+        return false;
+    if (settings.wait.stableMs > 0)
+        vintra::kit::waitForStableCount(document, settings.records.toStdString(), settings.wait.stableMs, settings.wait.timeoutMs);
+    return true;
+}
+
+DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library,
+                       const QStringList &links, const std::function<bool()> &stopRequested)
+{
+    DetailRows out;
+    const int width = DetailColumnCount(settings);
+    const std::string script = CallScript(library, "vintraDetail", DetailConfig(settings)).toStdString();
+    for (const QString &link : links) {
+        QStringList values;
+        if (!link.isEmpty() && !stopRequested()) {
+            HostRef<IHostDocument> page = vintra::kit::openPage(browser, link.toStdString(), settings.detail.timeoutMs);
+            if (page && !settings.detail.waitFor.isEmpty() && !stopRequested())
+                vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(), settings.detail.timeoutMs);
+            bool ok = false;
+            if (page && !stopRequested()) {
+                const std::string answer = evalScript(*page, script, &ok);
+                for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(answer)).array())
+                    values << v.toString();
+            }
+            if (!ok && !stopRequested())
+                out.unread << link;
+        }
+        while (values.size() < width)
+            values << QString();
+        out.rows.push_back(values);
+    }
+    return out;
+}
+
+ColumnFilters::ColumnFilters(const TemplateSettings &settings)
+{
+    for (const ColumnSettings &c : settings.columns) {
+        expressions_.emplace_back(c.regex);
+        expressions_.back().optimize();
+    }
+}
+
+QString ColumnFilters::apply(std::size_t column, const QString &value) const
+{
+    if (column >= expressions_.size() || expressions_[column].pattern().isEmpty())
+        return value;
+    const QRegularExpressionMatch m = expressions_[column].match(value);
+    if (!m.hasMatch())
+        return QString();
+    const QString kept = expressions_[column].captureCount() > 0 ? m.captured(1) : m.captured(0);
+    return kept.simplified();
+}
+
+} // namespace filetemplate

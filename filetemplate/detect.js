@@ -1,0 +1,388 @@
+// Finding, without being told, the records of a page, their columns and
+// the next-page control. Needs page.js (and the kit's text helper) in front
+// of it. vintraDetect(cfg) answers with a JSON text.
+//
+// Records are the largest group (three or more) of same-shaped sibling
+// elements with text in them, scored by how many there are, how much of
+// the page's text they hold and how many distinct parts each has. The work is capped: at most
+// cfg.maxElements elements are looked at, cfg.maxChildren children of one
+// parent, and the search stops after cfg.budgetMs.
+
+function vintraIsStateClass(c) {
+  return /^(odd|even|alt|active|selected|current|first|last|hover|focus|open|closed|hidden|visible|new|featured|highlight(ed)?|disabled|sponsored|is-.+|has-.+)$/i.test(c);
+}
+
+function vintraFirstClass(el) {
+  var list = typeof el.className === 'string' ? el.className.trim().split(/\s+/) : [];
+  for (var i = 0; i < list.length; ++i)
+    if (list[i] && !vintraIsStateClass(list[i]) && /^[A-Za-z_][\w-]*$/.test(list[i])) return list[i];
+  return '';
+}
+
+function vintraStep(el) {
+  var cls = vintraFirstClass(el);
+  return el.tagName.toLowerCase() + (cls ? '.' + CSS.escape(cls) : '');
+}
+
+// The step of el among its siblings, made unique with :nth-of-type when
+// siblings share its tag and first class.
+function vintraUniqueStep(el) {
+  var step = vintraStep(el);
+  var parent = el.parentElement;
+  if (!parent) return step;
+  var same = 0, index = 0, ofType = 0;
+  for (var c = parent.firstElementChild; c; c = c.nextElementSibling) {
+    if (c.tagName !== el.tagName) continue;
+    ++ofType;
+    if (c === el) index = ofType;
+    if (vintraStep(c) === step) ++same;
+  }
+  return same > 1 ? step + ':nth-of-type(' + index + ')' : step;
+}
+
+function vintraTextLength(el) {
+  return el.textContent.replace(/\s+/g, ' ').trim().length;
+}
+
+function vintraSkipped(el) {
+  return /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|SVG|svg|HEAD|SELECT|OPTION)$/.test(el.tagName);
+}
+
+// Candidate groups: children of one parent with the same tag and main class
+// (rows of a table split from its header rows).
+function vintraGroups(cfg, state) {
+  var groups = [];
+  var queue = [document.body];
+  var visited = 0;
+  for (var q = 0; q < queue.length; ++q) {
+    if (++visited > cfg.maxElements || Date.now() - state.started > cfg.budgetMs) { state.capped = true; break; }
+    var el = queue[q];
+    var total = el.childElementCount;
+    if (total === 0) continue;
+    var parts = {}, examined = 0, counts = {};
+    var children = [];
+    for (var c = el.firstElementChild; c && examined < cfg.maxChildren; c = c.nextElementSibling, ++examined) {
+      if (vintraSkipped(c)) continue;
+      children.push(c);
+      var list = typeof c.className === 'string' ? c.className.trim().split(/\s+/) : [];
+      for (var i = 0; i < list.length; ++i) counts[c.tagName + '.' + list[i]] = (counts[c.tagName + '.' + list[i]] || 0) + 1;
+    }
+    if (examined < total) state.capped = true;
+    for (var j = 0; j < children.length; ++j) {
+      var child = children[j];
+      // A member goes with its most common usable class among its siblings.
+      var best = '', bestCount = 0;
+      var mine = typeof child.className === 'string' ? child.className.trim().split(/\s+/) : [];
+      for (var k = 0; k < mine.length; ++k) {
+        var n = counts[child.tagName + '.' + mine[k]] || 0;
+        if (mine[k] && !vintraIsStateClass(mine[k]) && /^[A-Za-z_][\w-]*$/.test(mine[k]) && n > bestCount) {
+          best = mine[k];
+          bestCount = n;
+        }
+      }
+      var kind = child.tagName === 'TR' ? (child.querySelector(':scope > td') ? '|td' : '|th') : '';
+      var key = child.tagName + '.' + best + kind;
+      (parts[key] = parts[key] || {parent: el, step: child.tagName.toLowerCase() + (best ? '.' + CSS.escape(best) : ''), members: []})
+        .members.push(child);
+      if (child.childElementCount) queue.push(child);
+    }
+    for (var key2 in parts) {
+      var g = parts[key2];
+      // Two alike are a coincidence as often as a list.
+      if (g.members.length >= 3) {
+        g.estimated = Math.round(g.members.length * total / Math.max(examined, 1));
+        groups.push(g);
+      }
+    }
+  }
+  return groups;
+}
+
+function vintraChildShape(el) {
+  var tags = [];
+  for (var c = el.firstElementChild; c && tags.length < 12; c = c.nextElementSibling) tags.push(c.tagName);
+  return tags.join(',');
+}
+
+function vintraScore(g, bodyText) {
+  var sample = g.members.slice(0, 200);
+  var text = 0, withText = 0, parts = 0, shapes = {}, topShape = 0;
+  for (var i = 0; i < sample.length; ++i) {
+    var m = sample[i];
+    var len = vintraTextLength(m);
+    text += len;
+    if (len > 0) ++withText;
+    var pieces = 0;
+    var walker = document.createTreeWalker(m, NodeFilter.SHOW_TEXT);
+    for (var t = walker.nextNode(); t && pieces < 8; t = walker.nextNode()) if (/\S/.test(t.data)) ++pieces;
+    if (m.querySelector('a[href]') || m.matches('a[href]')) pieces += 0.5;
+    parts += pieces;
+    var shape = vintraChildShape(m);
+    shapes[shape] = (shapes[shape] || 0) + 1;
+    if (shapes[shape] > topShape) topShape = shapes[shape];
+  }
+  if (withText < 0.6 * sample.length) return 0;
+  var share = Math.min(1, text * (g.estimated / sample.length) / Math.max(bodyText, 1));
+  var fields = Math.min(parts / sample.length, 6);
+  // Paragraphs of prose are not records: a record has parts, or is a list
+  // item or a table row.
+  if (fields < 1.5 && !/^(LI|TR|DT|DD)$/.test(g.members[0].tagName)) return 0;
+  var alike = Math.max(0.3, topShape / sample.length);
+  var score = share * fields * Math.log2(g.estimated + 1) * alike;
+  if (g.parent.closest('nav, header, footer, aside, [role="navigation"]')) score *= 0.3;
+  return score;
+}
+
+// A selector for the group's members that holds on pages of the same kind:
+// ids and classes, no positions, climbing until it matches the members only.
+function vintraGroupSelector(g) {
+  var path = [];
+  var node = g.parent;
+  var selector = g.step;
+  // Members are the parent's children of the group's shape (a huge parent
+  // was only partly looked at), header rows aside.
+  var isMember = function (e) {
+    return e.parentElement === g.parent && e.matches(g.step) && (e.tagName !== 'TR' || !!e.querySelector(':scope > td'));
+  };
+  for (var depth = 0; node && depth < 8; ++depth) {
+    var here;
+    if (node === document.body) here = 'body';
+    else if (node.id && /^[A-Za-z][\w-]*$/.test(node.id)) here = '#' + CSS.escape(node.id);
+    else here = vintraStep(node);
+    path.unshift(here);
+    selector = path.join(' > ') + ' > ' + g.step;
+    var matched = document.querySelectorAll(selector);
+    var extra = [];
+    for (var i = 0; i < matched.length && extra.length < 50; ++i) if (!isMember(matched[i])) extra.push(matched[i]);
+    if (!extra.length) return selector;
+    // A header row among the rows: leave the first child out.
+    if (extra.every(function (e) { return !e.previousElementSibling; })) {
+      var without = path.join(' > ') + ' > ' + g.step + ':not(:first-child)';
+      if (Array.prototype.every.call(document.querySelectorAll(without), isMember)) return without;
+    }
+    if (node === document.body || here.charAt(0) === '#') break;
+    node = node.parentElement;
+  }
+  return selector;
+}
+
+// Header texts of the table a row belongs to, by column position.
+function vintraHeaderTexts(row) {
+  if (row.tagName !== 'TR') return [];
+  var table = row.closest('table');
+  if (!table) return [];
+  var head = table.querySelector(':scope > thead > tr');
+  if (!head) {
+    var rows = table.querySelectorAll('tr');
+    for (var i = 0; i < rows.length && i < 3; ++i)
+      if (rows[i].querySelector(':scope > th') && !rows[i].querySelector(':scope > td')) { head = rows[i]; break; }
+  }
+  if (!head) return [];
+  var texts = [];
+  for (var c = head.firstElementChild; c; c = c.nextElementSibling) {
+    var span = Math.max(1, parseInt(c.getAttribute('colspan') || '1', 10) || 1);
+    for (var s = 0; s < span; ++s) texts.push(vintraClean(c.textContent));
+  }
+  return texts;
+}
+
+function vintraHumanize(name) {
+  var words = name.replace(/([a-z])([A-Z])/g, '$1 $2').replace(/[-_]+/g, ' ').trim().toLowerCase();
+  return words ? words.charAt(0).toUpperCase() + words.slice(1) : '';
+}
+
+// The distinct parts of the records: texts and links, in reading order.
+function vintraColumns(members) {
+  var sample = members.slice(0, 100);
+  var headers = vintraHeaderTexts(members[0]);
+  var fields = {}, order = [];
+  sample.forEach(function (m) {
+    var position = 0;
+    var visit = function (el, steps, depth) {
+      if (depth > 12 || vintraSkipped(el)) return;
+      var own = false;
+      for (var n = el.firstChild; n; n = n.nextSibling) if (n.nodeType === 3 && /\S/.test(n.data)) own = true;
+      var childText = Array.prototype.some.call(el.children, function (c) { return /\S/.test(c.textContent); });
+      var add = function (kind) {
+        var key = kind + ' ' + steps.join(' > ');
+        var f = fields[key];
+        if (!f) {
+          f = fields[key] = {kind: kind, steps: steps, tag: el.tagName, own: kind === 'text' && childText,
+                             count: 0, position: 0, values: {}};
+          order.push(key);
+        }
+        if (f.seenIn === m) return;
+        f.seenIn = m;
+        f.count++;
+        f.position += position++;
+        var value = kind === 'link' ? el.href : vintraValue(el, {own: f.own});
+        f.values[value] = true;
+      };
+      if (own) add('text');
+      if (el.tagName === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
+      for (var c = el.firstElementChild; c; c = c.nextElementSibling) visit(c, steps.concat([vintraUniqueStep(c)]), depth + 1);
+    };
+    visit(m, [], 0);
+  });
+  var needed = Math.max(1, Math.ceil(sample.length * 0.25));
+  var kept = order.map(function (k) { return fields[k]; }).filter(function (f) {
+    if (f.count < needed) return false;
+    var values = Object.keys(f.values);
+    // The same label in every record ("Phone:", a link's "details") is not
+    // a field; the link's address is.
+    if (f.kind === 'text' && values.length === 1 && sample.length >= 3 && (/:\s*$/.test(values[0]) || f.tag === 'A'))
+      return false;
+    return true;
+  });
+  // Texts in reading order, then the links' addresses (not shown on the page).
+  kept.sort(function (a, b) {
+    return (a.kind === 'link') - (b.kind === 'link') || a.position / a.count - b.position / b.count;
+  });
+  // A second link to the same place as an earlier one adds nothing.
+  var linkSets = [];
+  kept = kept.filter(function (f) {
+    if (f.kind !== 'link') return true;
+    var set = Object.keys(f.values).sort().join('\n');
+    if (linkSets.indexOf(set) >= 0) return false;
+    linkSets.push(set);
+    return true;
+  }).slice(0, 40);
+  var used = {};
+  return kept.map(function (f) {
+    var caption = '';
+    if (headers.length && f.steps.length) {
+      var cell = f.steps[0];
+      var cellEl = members[0].querySelector(':scope > ' + cell);
+      var index = cellEl ? Array.prototype.indexOf.call(members[0].children, cellEl) : -1;
+      if (index >= 0 && headers[index]) caption = headers[index];
+    }
+    if (!caption)
+      for (var i = f.steps.length - 1; i >= 0 && !caption; --i) {
+        var m = /^[a-z0-9]+\.([^:]+)/.exec(f.steps[i]);
+        if (m) caption = vintraHumanize(m[1].replace(/\\/g, ''));
+      }
+    if (caption && f.kind === 'link') caption += ' link';
+    if (!caption)
+      caption = f.kind === 'link' ? 'Link' : /^(H[1-6]|STRONG|B)$/.test(f.tag) ? 'Title' : f.tag === 'A' ? 'Link text' : 'Text';
+    var unique = caption;
+    for (var n = 2; used[unique]; ++n) unique = caption + ' ' + n;
+    used[unique] = true;
+    return {caption: unique, selector: f.steps.length ? ':scope > ' + f.steps.join(' > ') : '',
+            attribute: f.kind === 'link' ? 'href' : '', own: f.own};
+  });
+}
+
+function vintraWordKind(label) {
+  var l = label.toLowerCase().replace(/\s+/g, ' ').trim();
+  if (/^((load|show|see|view) more|more results|plus de résultats|voir plus|afficher plus|mehr (laden|anzeigen)|cargar más|ver más)\b/.test(l)) return 'more';
+  if (/^(next|suivant|suivante|page suivante|weiter|nächste|siguiente|volgende|successiv[ao]|próxima|seguinte|далее|следующая)( page| seite)?\s*[›»>→]*$/.test(l)) return 'next';
+  if (/^[›>→]$|^›+$/.test(l)) return 'arrow';
+  if (/^(»|>>)$/.test(l)) return 'double';
+  return '';
+}
+
+function vintraControlSelector(el, kind, label) {
+  var cfg = {kind: kind, selector: '', text: '', pageNumber: false};
+  if (el.id && /^[A-Za-z][\w-]*$/.test(el.id)) {
+    cfg.selector = '#' + CSS.escape(el.id);
+    if (vintraControl(cfg) === el) return cfg;
+  }
+  var own = vintraStep(el);
+  var scope = '';
+  for (var a = el.parentElement, depth = 0; a && a !== document.body && depth < 4; a = a.parentElement, ++depth) {
+    if (a.id && /^[A-Za-z][\w-]*$/.test(a.id)) { scope = '#' + CSS.escape(a.id); break; }
+    if (vintraFirstClass(a)) { scope = vintraStep(a); break; }
+  }
+  // The control's words stay in the settings: on the next page a "previous"
+  // control may come first in the same place.
+  var tries = [scope ? scope + ' ' + own : own, own, el.tagName.toLowerCase()];
+  for (var i = 0; i < tries.length; ++i) {
+    cfg.selector = tries[i];
+    cfg.text = label;
+    if (vintraControl(cfg) === el) return cfg;
+  }
+  return null;
+}
+
+function vintraLinkLeavesPage(el) {
+  if (el.tagName !== 'A' || typeof el.href !== 'string' || !el.href || /^javascript:/i.test(el.href)) return false;
+  return el.href.split('#')[0] !== location.href.split('#')[0];
+}
+
+// The next-page control: rel=next, a "Next"-like word or arrow, an
+// aria-label, or the page number one above the current one.
+function vintraFindNext(recordsSelector) {
+  var rel = document.querySelector('a[rel~="next"][href], link[rel~="next"][href]');
+  if (rel) {
+    var relCfg = {kind: 'link', selector: rel.tagName === 'LINK' ? 'link[rel~="next"]' : 'a[rel~="next"]', text: '', pageNumber: false};
+    if (vintraNextAddress(relCfg)) return relCfg;
+  }
+  var inRecords = function (el) { return !!el.closest(recordsSelector); };
+  var found = {next: null, aria: null, arrow: null, double: null, more: null};
+  var candidates = document.querySelectorAll('a, button, [role="button"], input[type="button"], input[type="submit"]');
+  for (var i = 0; i < candidates.length && i < 3000; ++i) {
+    var el = candidates[i];
+    if (!vintraUsable(el, true) || inRecords(el)) continue;
+    var label = vintraLabel(el);
+    var kind = vintraWordKind(label);
+    if (!kind && /\b(next|suivant|weiter|siguiente)\b/i.test((el.getAttribute('aria-label') || '') + ' ' + (el.getAttribute('title') || '')))
+      kind = 'aria';
+    if (kind && !found[kind]) found[kind] = {el: el, label: label};
+  }
+  var pick = found.next || found.aria || found.arrow || found.double;
+  if (pick) {
+    var k = vintraLinkLeavesPage(pick.el) ? 'link' : 'button';
+    var cfg = vintraControlSelector(pick.el, k, pick.label);
+    if (cfg) return cfg;
+  }
+  var numbered = Array.prototype.filter.call(document.querySelectorAll('a[href]'), function (a) {
+    return /^\d{1,4}$/.test(vintraLabel(a)) && !inRecords(a) && a.getClientRects().length > 0;
+  });
+  if (numbered.length) {
+    var wanted = String(vintraCurrentPage(numbered) + 1);
+    var target = numbered.filter(function (a) { return vintraLabel(a) === wanted; })[0];
+    if (target) {
+      var scope = target.parentElement;
+      while (scope && scope !== document.body && !vintraFirstClass(scope) && !scope.id) scope = scope.parentElement;
+      var base = !scope || scope === document.body ? '' : (scope.id ? '#' + CSS.escape(scope.id) : vintraStep(scope)) + ' ';
+      var numberCfg = {kind: vintraLinkLeavesPage(target) ? 'link' : 'button', selector: base + 'a', text: '', pageNumber: true};
+      if (vintraControl(numberCfg) === target) return numberCfg;
+    }
+  }
+  if (found.more) {
+    var moreCfg = vintraControlSelector(found.more.el, 'loadMore', found.more.label);
+    if (moreCfg) return moreCfg;
+  }
+  return null;
+}
+
+function vintraDetect(cfg) {
+  var state = {started: Date.now(), capped: false};
+  var out = {found: false, capped: false, reason: ''};
+  if (!document.body) { out.reason = 'the page has no body'; return JSON.stringify(out); }
+  var bodyText = vintraTextLength(document.body);
+  var groups = vintraGroups(cfg, state);
+  var best = null, bestScore = 0;
+  for (var i = 0; i < groups.length; ++i) {
+    if (Date.now() - state.started > cfg.budgetMs * 2) { state.capped = true; break; }
+    var s = vintraScore(groups[i], bodyText);
+    if (s > bestScore) { best = groups[i]; bestScore = s; }
+  }
+  out.capped = state.capped;
+  if (!best || bestScore < cfg.minScore) {
+    out.reason = 'no repeated records with text were found on this page';
+    return JSON.stringify(out);
+  }
+  out.found = true;
+  out.records = vintraGroupSelector(best);
+  out.count = document.querySelectorAll(out.records).length;
+  out.columns = vintraColumns(best.members);
+  out.next = vintraFindNext(out.records);
+  if (out.next) {
+    var control = vintraControl(out.next);
+    out.nextLabel = control ? vintraLabel(control) : '';
+    out.nextAddress = out.next.kind === 'link' ? vintraNextAddress(out.next) : '';
+  }
+  out.elapsedMs = Date.now() - state.started;
+  return JSON.stringify(out);
+}

@@ -1,0 +1,175 @@
+// Reading a page for a template file. Needs vintraText (the kit's text
+// helper) in front of it. Each entry point takes a configuration object
+// made by the program and answers with a JSON text.
+
+function vintraClean(text) {
+  return String(text).replace(/\u00A4/g, ' ').replace(/\s+/g, ' ').trim();
+}
+
+// The value of one column in the element found for it (null: none found).
+function vintraValue(el, c) {
+  if (!el) return '';
+  if (c.attribute) {
+    var a = c.attribute;
+    // Addresses as the browser resolves them, not as written.
+    if ((a === 'href' || a === 'src') && typeof el[a] === 'string' && el.hasAttribute(a)) return el[a];
+    var v = el.getAttribute(a);
+    return v === null ? '' : vintraClean(v);
+  }
+  if (c.own) {
+    var parts = [];
+    for (var n = el.firstChild; n; n = n.nextSibling)
+      parts.push(n.nodeType === 3 ? n.data : ' ');
+    return vintraClean(parts.join(''));
+  }
+  return vintraText(el);
+}
+
+// A selector that cannot be parsed, among the ones given; '' when all can.
+function vintraBadSelector(selectors) {
+  var probe = document.createDocumentFragment();
+  for (var i = 0; i < selectors.length; ++i) {
+    if (!selectors[i]) continue;
+    try { probe.querySelector(selectors[i]); } catch (e) { return selectors[i]; }
+  }
+  return '';
+}
+
+// The records of the page: {total, rows, links, truncated, missing}.
+// With cfg.onlyNew, records read by an earlier call on this page are left
+// out (endless lists); otherwise the record of earlier calls is reset.
+// The work is capped (cfg.maxRecords, cfg.budgetMs) so that a selector
+// matching a huge number of elements cannot hold the page for long.
+function vintraRecords(cfg) {
+  var started = Date.now();
+  var out = {total: 0, rows: [], links: [], truncated: false, missing: []};
+  var all = document.querySelectorAll(cfg.records);
+  out.total = all.length;
+  if (!cfg.onlyNew || !window.__vintraTaken) window.__vintraTaken = new WeakSet();
+  var taken = window.__vintraTaken;
+  var found = cfg.columns.map(function () { return 0; });
+  for (var i = 0; i < all.length; ++i) {
+    var record = all[i];
+    if (taken.has(record)) continue;
+    if (out.rows.length >= cfg.maxRecords || Date.now() - started > cfg.budgetMs) {
+      out.truncated = true;
+      break;
+    }
+    taken.add(record);
+    var row = [];
+    for (var k = 0; k < cfg.columns.length; ++k) {
+      var c = cfg.columns[k];
+      if (c.detail) { row.push(''); continue; }
+      var el = c.selector ? record.querySelector(c.selector) : record;
+      if (el) found[k]++;
+      row.push(vintraValue(el, c));
+    }
+    out.rows.push(row);
+    var link = '';
+    if (cfg.detailLink) {
+      var a = record.querySelector(cfg.detailLink);
+      if (a) link = typeof a.href === 'string' && a.href ? a.href : (a.getAttribute('href') || '');
+    }
+    out.links.push(link);
+  }
+  if (out.rows.length)
+    for (var m = 0; m < cfg.columns.length; ++m)
+      if (!cfg.columns[m].detail && !found[m]) out.missing.push(m);
+  return JSON.stringify(out);
+}
+
+// The detail columns read on a detail page.
+function vintraDetail(cfg) {
+  var row = [];
+  for (var k = 0; k < cfg.columns.length; ++k) {
+    var c = cfg.columns[k];
+    var el = c.selector ? document.querySelector(c.selector) : document.body;
+    row.push(vintraValue(el, c));
+  }
+  return JSON.stringify(row);
+}
+
+function vintraLabel(el) {
+  return vintraClean(vintraText(el) || el.getAttribute('aria-label') || el.getAttribute('title') || el.value || '');
+}
+
+function vintraUsable(el, mustShow) {
+  if (el.disabled || el.getAttribute('aria-disabled') === 'true') return false;
+  if (/(^|\s)disabled(\s|$)/.test(typeof el.className === 'string' ? el.className : '')) return false;
+  return !mustShow || el.getClientRects().length > 0;
+}
+
+// The number of the page shown, read from a pager that holds the given
+// page-number controls: the one marked current, else a number there that
+// is not a link. 1 when none is found.
+function vintraCurrentPage(controls) {
+  var scope = controls[0].parentElement;
+  while (scope && scope.parentElement && !scope.contains(controls[controls.length - 1])) scope = scope.parentElement;
+  for (var up = 0; scope && up < 2; ++up) {
+    var n = vintraMarkedNumber(scope);
+    if (n) return n;
+    if (scope === document.body) break;
+    scope = scope.parentElement;
+  }
+  return 1;
+}
+
+function vintraMarkedNumber(scope) {
+  var number = function (el) {
+    var t = vintraClean(el.textContent);
+    return /^\d+$/.test(t) ? parseInt(t, 10) : 0;
+  };
+  var marked = scope.querySelectorAll('[aria-current], .current, .active, .selected, .is-current, .is-active');
+  for (var i = 0; i < marked.length; ++i) {
+    if (number(marked[i])) return number(marked[i]);
+    var inner = Array.prototype.filter.call(marked[i].querySelectorAll('*'), number);
+    if (inner.length === 1) return number(inner[0]);
+  }
+  var plain = scope.querySelectorAll('span, strong, em, b, li, button, a:not([href])');
+  for (var j = 0; j < plain.length; ++j)
+    if (plain[j].children.length === 0 && number(plain[j])) return number(plain[j]);
+  return 0;
+}
+
+// The next-page control: the first element matching cfg.selector whose
+// label holds cfg.text, or, with cfg.pageNumber, the one numbered one
+// above the current page. null when there is none that can be used.
+function vintraControl(cfg) {
+  var list = Array.prototype.slice.call(document.querySelectorAll(cfg.selector), 0, 5000);
+  var mustShow = cfg.kind !== 'link';
+  if (cfg.pageNumber) {
+    var numbered = list.filter(function (el) { return /^\d+$/.test(vintraLabel(el)); });
+    if (!numbered.length) return null;
+    var wanted = String(vintraCurrentPage(numbered) + 1);
+    list = numbered.filter(function (el) { return vintraLabel(el) === wanted; });
+  }
+  var text = (cfg.text || '').toLowerCase();
+  for (var i = 0; i < list.length; ++i) {
+    var el = list[i];
+    if (text && (vintraLabel(el) + ' ' + (el.getAttribute('aria-label') || '')).toLowerCase().indexOf(text) < 0)
+      continue;
+    if (vintraUsable(el, mustShow)) return el;
+  }
+  return null;
+}
+
+// The next page's address for a link control; '' when there is none, or
+// when it leads back to this page.
+function vintraNextAddress(cfg) {
+  var el = vintraControl(cfg);
+  if (!el) return '';
+  var href = typeof el.href === 'string' ? el.href : (el.getAttribute('href') || '');
+  if (!href || /^javascript:/i.test(href)) return '';
+  var here = location.href.split('#')[0];
+  if (href.split('#')[0] === here) return '';
+  return href;
+}
+
+// Clicks the control; 'clicked' or 'none'.
+function vintraClickControl(cfg) {
+  var el = vintraControl(cfg);
+  if (!el) return 'none';
+  el.scrollIntoView({block: 'center'});
+  el.click();
+  return 'clicked';
+}
