@@ -60,8 +60,8 @@ void TestMainWindow::startsWithoutIndexIni()
     QCOMPARE(Child<QTabWidget>(*window, "pg")->tabText(0), QStringLiteral("Web Navigation"));
     QCOMPARE(core.state.statusPanel(2), QStringLiteral("0 lines in grid"));
     QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("tbbBack"))->toolTip(), QStringLiteral("Go Back"));
-    // The last start-up step tells whether workbooks can be saved.
-    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Excel present on PC.\nXLS format available"));
+    // The last start-up step tells whether workbooks can be saved, as true on Linux.
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Workbook (.xlsx)\nexport available"));
     const QString text = pageText(*core.WB);
     QVERIFY2(text.startsWith(QStringLiteral("Vintra - 1.4")), qPrintable(text.left(80)));
     QVERIFY(text.contains(QStringLiteral("Vintra v. 1.4 (24JUN2014-)")));
