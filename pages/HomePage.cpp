@@ -22,13 +22,8 @@ const char *const StyleHeader =
     "font-family: Georgia, \"Times New Roman\", Times, serif; font-size: 75%; "
     "color: #404040; background-color: #FFFF33; }</style></head>";
 
-// Shows the maker's blocks; pictures and frames get their address only now,
-// so that nothing is requested from a site that does not answer.
 const char *const RevealMakerBlocks =
-    "document.querySelectorAll('.maker').forEach(function (e) {"
-    "  if (e.dataset.src) e.src = e.dataset.src;"
-    "  e.hidden = false;"
-    "});";
+    "document.querySelectorAll('.maker').forEach(function (e) { e.hidden = false; });";
 
 const char *const RevealDemoSite =
     "(function () {"
