@@ -5,12 +5,18 @@
 #include "browser/QuorBrowser.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
+#include "state/IniFile.h"
 #include "state/MessageTexts.h"
+#include "state/uLingo.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
+#include <QAction>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -28,6 +34,35 @@ QString installation(const QString &name, const QByteArray &indexIni = {})
     if (!indexIni.isNull())
         TestEnvironment::writeFile(folder + "index.ini", indexIni);
     return folder;
+}
+
+// What a control shows for a key of the language file: its hint, or its
+// caption as the control of that kind shows one.
+QString shownText(TfrmVintra &window, const ControlTextKey &key)
+{
+    QObject *control = window.findChild<QObject *>(key.control);
+    if (!control)
+        return QStringLiteral("(no control %1)").arg(key.control);
+    if (key.key.endsWith(QLatin1String(".hint"), Qt::CaseInsensitive)) {
+        if (auto *action = qobject_cast<QAction *>(control))
+            return action->toolTip();
+        return static_cast<QWidget *>(control)->toolTip();
+    }
+    if (auto *button = qobject_cast<QToolButton *>(control))
+        return button->defaultAction() ? button->defaultAction()->iconText() : button->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->text();
+    if (auto *action = qobject_cast<QAction *>(control))
+        return action->text();
+    if (auto *menu = qobject_cast<QMenu *>(control))
+        return menu->title();
+    if (auto *bar = qobject_cast<QToolBar *>(control))
+        return bar->windowTitle();
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return label->text().remove(QChar(0x00A0));
+    if (auto *line = qobject_cast<QLineEdit *>(control))
+        return line->text();
+    return QStringLiteral("(unknown kind of control %1)").arg(key.control);
 }
 
 std::unique_ptr<TfrmVintra> startWindow(const QString &folder) { return StartTestWindow(folder); }
@@ -48,6 +83,7 @@ private slots:
     void brokenFilesNeverStopStartUp();
     void optionsPanelMakesTheBrowserShorter();
     void progressIndicatorClickShowsTheGrid();
+    void frenchWindowIsFrenchThroughout();
 };
 
 void TestMainWindow::startsWithoutIndexIni()
@@ -127,6 +163,34 @@ void TestMainWindow::progressIndicatorClickShowsTheGrid()
     auto window = startWindow(installation(QStringLiteral("click")));
     QTest::mouseClick(Child<QPlainTextEdit>(*window, "mmIndic")->viewport(), Qt::LeftButton);
     QCOMPARE(Child<QTabWidget>(*window, "pg")->currentIndex(), 1);
+}
+
+void TestMainWindow::frenchWindowIsFrenchThroughout()
+{
+    const QString folder = installation(QStringLiteral("french-all"), "[Application]\nLingo=FR\n");
+    const QString french = QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini");
+    QDir().mkpath(folder + "FR");
+    QVERIFY(QFile::copy(french, folder + "FR/vintra.ini"));
+    auto window = startWindow(folder);
+    const IniFile ini(french);
+    // Every caption and hint beyond the specified ones, as the file says.
+    for (const ControlTextKey &key : AdditionalControlKeys()) {
+        const QString expected = ini.readString(key.section, key.key, QString());
+        QCOMPARE(shownText(*window, key), expected);
+    }
+    for (const LanguageText &t : AdditionalMessageTexts())
+        QCOMPARE(*t.text, UnescapeLineBreaks(ini.readString(QLatin1String(t.section), QLatin1String(t.key), QString())));
+    QCOMPARE(Child<QLineEdit>(*window, "edAddress")->placeholderText(), QStringLiteral("Tapez une adresse puis Entrée (Ctrl+L)"));
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Classeur (.xlsx)\ndisponible"));
+    QCOMPARE(Child<QLineEdit>(*window, "edURL")->text(), QStringLiteral("Navigateur d'adresses"));
+    QCOMPARE(Child<QToolButton>(*window, "btnUpdateplugin")->text(), QStringLiteral("Mettre à jour ce modèle ?"));
+    // Back to English for the other tests of this program.
+    struct NoControls : LanguageTarget {
+        void setHint(const QString &, const QString &) override {}
+        void setCaption(const QString &, const QString &) override {}
+        void setHeaderColours(const QString &, const QColor &, const QColor &) override {}
+    } none;
+    ApplyAdditionalTexts(TestEnvironment::freshFolder(QStringLiteral("english")) + "/vintra.ini", none);
 }
 
 QTEST_MAIN(TestMainWindow)
