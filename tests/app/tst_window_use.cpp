@@ -4,6 +4,7 @@
 #include "app/AddressBox.h"
 #include "app/SideBar.h"
 #include "app/TfrmVintra.h"
+#include "app/VintraApplication.h"
 #include "app/VintraCore.h"
 #include "app/WindowSettings.h"
 #include "browser/EventWait.h"
@@ -85,6 +86,8 @@ private slots:
     void placedInside();
     void floatingToolbarComesBackOnScreen();
     void waitBarRepaintsOnlyTheCellsThatChange();
+    void softwareRasterizersAreKnown_data();
+    void softwareRasterizersAreKnown();
 
 private:
     TestHttpServer server_;
@@ -351,6 +354,24 @@ void TestWindowUse::waitBarRepaintsOnlyTheCellsThatChange()
     }
     bar.setAnimated(false);
     QVERIFY(!bar.isLit(0));
+}
+
+void TestWindowUse::softwareRasterizersAreKnown_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("Mesa's llvmpipe draws in software") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+    QTest::newRow("Mesa's softpipe draws in software") << "softpipe" << true;
+    QTest::newRow("SwiftShader draws in software") << "Google SwiftShader" << true;
+    QTest::newRow("an Intel graphics card") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+    QTest::newRow("an NVIDIA graphics card") << "NVIDIA GeForce GTX 1650/PCIe/SSE2" << false;
+}
+
+void TestWindowUse::softwareRasterizersAreKnown()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(VintraApplication::IsSoftwareRasterizer(renderer), software);
 }
 
 QTEST_MAIN(TestWindowUse)
