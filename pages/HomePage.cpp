@@ -3,9 +3,11 @@
 #include "browser/QuorBrowser.h"
 #include "state/Globals.h"
 #include "state/InstallSettings.h"
+#include "state/uLingo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QWebEngineScript>
@@ -49,13 +51,27 @@ QString DemoSiteAddress()
     return address;
 }
 
+QString HomePageTranslationPath()
+{
+    if (ProgramFolder.isEmpty())
+        return {};
+    const QString languageFolder = QFileInfo(LanguageFilePath(ProgramFolder, ReadLingo())).absolutePath();
+    return QDir(languageFolder).filePath(QStringLiteral("homepage.html"));
+}
+
 QString ReadHomePageResource()
 {
-    initResources();
-    QFile resource(QStringLiteral(":/vintra/HOMEPAGE"));
-    if (!resource.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the home page resource is missing");
-    QString text = QString::fromLatin1(resource.readAll());
+    QString text;
+    QFile translation(HomePageTranslationPath());
+    if (!translation.fileName().isEmpty() && translation.open(QIODevice::ReadOnly)) {
+        text = QString::fromUtf8(translation.readAll());
+    } else {
+        initResources();
+        QFile resource(QStringLiteral(":/vintra/HOMEPAGE"));
+        if (!resource.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the home page resource is missing");
+        text = QString::fromLatin1(resource.readAll());
+    }
     text.replace(QStringLiteral("$version"), ProgramVersion);
     text.replace(QStringLiteral("$site"), ReadMakerSite());
     text.replace(QStringLiteral("$demo"), DemoSiteAddress().toHtmlEscaped());

@@ -9,8 +9,11 @@ class TQuorBrowser;
 // The start page built into the program.
 
 // The page's text with the version, the maker's site and the demo site
-// filled in.
+// filled in: the one built into the program, or the installation's
+// translation of it ("homepage.html" in UTF-8 beside the language file)
+// when there is one.
 QString ReadHomePageResource();
+QString HomePageTranslationPath();
 
 // Shows an HTML text in a browser, after the caption prefix and the version,
 // under the program's body style. Local links in it resolve against the

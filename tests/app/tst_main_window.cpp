@@ -171,7 +171,13 @@ void TestMainWindow::frenchWindowIsFrenchThroughout()
     const QString french = QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini");
     QDir().mkpath(folder + "FR");
     QVERIFY(QFile::copy(french, folder + "FR/vintra.ini"));
+    QVERIFY(QFile::copy(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/homepage.html"), folder + "FR/homepage.html"));
     auto window = startWindow(folder);
+    // The home page too, from the language folder's translation.
+    const QString home = pageText(*window->core().WB);
+    QVERIFY2(home.startsWith(QStringLiteral("Vintra - 1.4")), qPrintable(home.left(80)));
+    QVERIFY2(home.contains(QStringLiteral("Vintra en quatre étapes")), qPrintable(home.left(400)));
+    QVERIFY(home.contains(QStringLiteral("Vintra v. 1.4 (24JUN2014-)")));
     const IniFile ini(french);
     // Every caption and hint beyond the specified ones, as the file says.
     for (const ControlTextKey &key : AdditionalControlKeys()) {
