@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -197,6 +198,11 @@ void TfrmVintra::bindState()
 void TfrmVintra::FormCreate()
 {
     VintraCore &c = *core_;
+    // A template named on the command line is where the user said, before
+    // the home page makes the program folder the working folder.
+    QString templatePath = options_.arguments.value(0);
+    if (!templatePath.isEmpty() && QFileInfo::exists(templatePath))
+        templatePath = QFileInfo(templatePath).absoluteFilePath();
     VintraCore::StartOptions start;
     start.programFolder = options_.programFolder;
     start.controls = this;
@@ -215,7 +221,6 @@ void TfrmVintra::FormCreate()
     if (!geometry || !restoreGeometry(*geometry))
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    const QString templatePath = options_.arguments.value(0);
     if (!templatePath.isEmpty()) {
         try {
             c.loadtemplate(templatePath);

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QSettings>
@@ -81,6 +82,7 @@ private slots:
     void homePageBlocks();
     void homePageLinksLeadSomewhere();
     void captureOptionsAndGeometryRemembered();
+    void templateNamedRelativeToTheUsersFolder();
     void sortArrowFollowsTheGrid();
     void placedInside_data();
     void placedInside();
@@ -258,6 +260,32 @@ void TestWindowUse::captureOptionsAndGeometryRemembered()
     QVERIFY(!second->core().options.autoTurn);
     QVERIFY(!second->isMaximized());
     QCOMPARE(second->geometry().size(), QSize(900, 640));
+}
+
+void TestWindowUse::templateNamedRelativeToTheUsersFolder()
+{
+    // Any message box would stop the test: each is closed and kept.
+    QStringList messages;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&messages] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(50);
+    const QString folder = installation(QStringLiteral("relative"), closedPortBase());
+    TfrmVintra::Options options;
+    options.programFolder = folder;
+    options.arguments = {QDir::current().relativeFilePath(QStringLiteral(VINTRA_BIN_DIR "/templates/DemoDirectory.qtp"))};
+    QVERIFY(QDir::isRelativePath(options.arguments.first()));
+    TfrmVintra window(options);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.FormCreate();
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(window.core().state.statusPanel(1), QStringLiteral("Demo Directory"));
+    // The home page made the program folder the working folder meanwhile.
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
 }
 
 void TestWindowUse::sortArrowFollowsTheGrid()
