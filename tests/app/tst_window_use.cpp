@@ -277,8 +277,9 @@ void TestWindowUse::templateNamedRelativeToTheUsersFolder()
     const QString folder = installation(QStringLiteral("relative"), closedPortBase());
     TfrmVintra::Options options;
     options.programFolder = folder;
-    options.arguments = {QDir::current().relativeFilePath(QStringLiteral(VINTRA_BIN_DIR "/templates/DemoDirectory.qtp"))};
-    QVERIFY(QDir::isRelativePath(options.arguments.first()));
+    // "vintra DemoDirectory.qtp" typed in the templates folder.
+    QVERIFY(QDir::setCurrent(QStringLiteral(VINTRA_BIN_DIR "/templates")));
+    options.arguments = {QStringLiteral("DemoDirectory.qtp")};
     TfrmVintra window(options);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.FormCreate();
