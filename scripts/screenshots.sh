@@ -32,8 +32,14 @@ shot "$OUT/capture-running.png"
 click $CAPTURE_ITEM # stop it
 sleep 2
 
-# 3. The save dialog after the Excel button.
+# 3. Saved as CSV, then the Excel button: its dialog proposes the same name
+# with the workbook's extension; the status line says where the rows went.
 click $DATA_GRID_TAB
+click $CSV_BUTTON
+sleep 2
+xdotool type --delay 15 "demo-export"
+xdotool key Return
+sleep 2
 click $EXCEL_BUTTON
 sleep 2
 shot "$OUT/save-dialog.png"

@@ -41,9 +41,9 @@ demo_site_start() {
 vintra_start() {
   local program="$1" config="$2"
   shift 2
-  mkdir -p "$config/runtime"
+  mkdir -p "$config/runtime" "$config/home"
   chmod 700 "$config/runtime"
-  XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$config/runtime" "$program" "$@" >/dev/null 2>&1 &
+  HOME="$config/home" XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$config/runtime" "$program" "$@" >/dev/null 2>&1 &
   VINTRA_PID="$!"
   VINTRA_WINDOW=""
   for _ in $(seq 100); do
@@ -79,6 +79,7 @@ shot() { import -window root "$1"; }
 CAPTURE_ITEM="48 35"      # side bar: Capture
 DATA_GRID_TAB="189 180"   # pager: Data Grid
 EXCEL_BUTTON="250 21"     # data page: Excel
+CSV_BUTTON="333 21"       # data page: CSV
 
 desktop_stop() {
   vintra_stop

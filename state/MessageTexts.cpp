@@ -33,6 +33,7 @@ QString sCannotReachPage;
 QString sBookmarkSaved;
 QString sNothingToBookmark;
 QString sTitleUnreadable;
+QString sWelcome;
 QString sCannotLoadFile;
 QString sUnexpectedFailure;
 QString sExtraDataMemo;
@@ -99,6 +100,7 @@ const LanguageText Additional[] = {
     {&sBookmarkSaved, "inStrings", "sBookmarkSaved", "QuorBookMark Saved"},
     {&sNothingToBookmark, "inStrings", "sNothingToBookmark", "The browser shows no document to bookmark."},
     {&sTitleUnreadable, "inStrings", "sTitleUnreadable", "The page's title cannot be read."},
+    {&sWelcome, "inStrings", "sWelcome", "Welcome!"},
     {&sCannotLoadFile, "inStrings", "sCannotLoadFile", "Can't load file "},
     {&sUnexpectedFailure, "inStrings", "sUnexpectedFailure", "Unexpected failure"},
     {&sExtraDataMemo, "LeftBar", "mmControl.text", "EXTRA DATA..."},

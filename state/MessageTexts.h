@@ -50,6 +50,7 @@ extern QString sNothingToBookmark;
 extern QString sTitleUnreadable;
 
 // The window, its dialogs and the save command.
+extern QString sWelcome;               // the caption's end at start-up
 extern QString sCannotLoadFile;        // followed by the path
 extern QString sUnexpectedFailure;
 extern QString sExtraDataMemo;         // mmControl at rest

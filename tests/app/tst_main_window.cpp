@@ -115,7 +115,7 @@ void TestMainWindow::startsWithAnInstallationsNameAndLanguage()
     QVERIFY(QFile::copy(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini"), folder + "FR/vintra.ini"));
     auto window = startWindow(folder);
     VintraCore &core = window->core();
-    QCOMPARE(window->windowTitle(), QStringLiteral("Moissonneur: Welcome!"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Moissonneur: Bienvenue !"));
     QCOMPARE(Child<QTabWidget>(*window, "pg")->tabText(0), QStringLiteral("Navigation web"));
     QCOMPARE(core.state.statusPanel(2), QStringLiteral("0 lignes dans la grille"));
     QCOMPARE(Child<QPlainTextEdit>(*window, "mmIndic")->toPlainText(), QStringLiteral("INDICATEUR DE PROGRESSION"));
