@@ -9,6 +9,7 @@
 #include "export/WorkbookWriter.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
+#include "plugins/TemplateActivation.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/Notices.h"
@@ -22,6 +23,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -79,7 +81,8 @@ QString HeadlessHelpText()
                           "until the template reports none, prints one line per page and writes the grid.\n"
                           "Ctrl-C stops at the next page boundary and still writes every row captured.\n\n"
                           "Exit codes: 0 completed, 1 wrong arguments, 2 template cannot be loaded,\n"
-                          "3 start page cannot be reached, 4 output cannot be written.\n\n")
+                          "3 start page cannot be reached, 4 output cannot be written, 5 cut short by a\n"
+                          "page or the template that failed (the rows captured so far are written).\n\n")
            + parser.helpText().section(QLatin1Char('\n'), 1);
 }
 
@@ -122,6 +125,32 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
         return std::nullopt;
     }
     return o;
+}
+
+namespace {
+// Writes the grid to outFile (a workbook for .xlsx, else CSV; a name of its
+// own when empty); returns the exit code: `finished`, or ExitOutput.
+int WriteGrid(const GridModel &grid, QString outFile, int finished, QTextStream &out, QTextStream &err)
+{
+    if (outFile.isEmpty())
+        outFile = QDir::current().filePath(QStringLiteral("capture-%1.csv")
+                                               .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
+    if (grid.rowCount() == 0) {
+        out << "No rows captured; nothing written." << Qt::endl;
+        return finished;
+    }
+    try {
+        if (outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            WorkbookWriter().SaveToXLS(grid, outFile);
+        else
+            MySaveToCSV(grid, outFile, QLatin1Char(','));
+    } catch (const std::exception &e) {
+        err << "Cannot write " << outFile << ": " << e.what() << Qt::endl;
+        return ExitOutput;
+    }
+    out << grid.rowCount() << " rows written to " << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
+    return finished;
+}
 }
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
@@ -195,24 +224,18 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
             fd = -1;
         }
     out << core.state.caption().mid(CaptionPrefix.size()).trimmed() << Qt::endl;
+    const bool cutShort = core.capture().ending() == CaptureRun::Ending::CutShort;
+    if (cutShort)
+        err << "The capture was cut short: " << core.capture().endingReason() << Qt::endl;
+    const int finished = cutShort ? ExitCutShort : ExitCompleted;
 
-    QString outFile = options.outFile;
-    if (outFile.isEmpty())
-        outFile = QDir::current().filePath(QStringLiteral("capture-%1.csv")
-                                               .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
-    if (core.lv->rowCount() == 0) {
-        out << "No rows captured; nothing written." << Qt::endl;
-        return ExitCompleted;
+    const int code = WriteGrid(*core.lv, options.outFile, finished, out, err);
+    // A template hook that never returned still has a thread in the
+    // template's code: leave without waiting for it.
+    if (core.templates().thread().busy()) {
+        out.flush();
+        err.flush();
+        std::_Exit(code);
     }
-    try {
-        if (outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            WorkbookWriter().SaveToXLS(*core.lv, outFile);
-        else
-            MySaveToCSV(*core.lv, outFile, QLatin1Char(','));
-    } catch (const std::exception &e) {
-        err << "Cannot write " << outFile << ": " << e.what() << Qt::endl;
-        return ExitOutput;
-    }
-    out << core.lv->rowCount() << " rows written to " << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
-    return ExitCompleted;
+    return code;
 }

@@ -26,6 +26,7 @@ enum HeadlessExit {
     ExitTemplate = 2,
     ExitStartPage = 3,
     ExitOutput = 4,
+    ExitCutShort = 5, // a page or the template failed; the rows so far are written
 };
 
 // True when the arguments ask for a headless capture or its help.

@@ -154,6 +154,8 @@ void TfrmVintra::bindState()
     connect(&s, &FormState::statusLineChanged, ui_.edURL, &QLineEdit::setText);
     connect(&s, &FormState::controlMemoChanged, ui_.mmControl, &QPlainTextEdit::setPlainText);
     connect(&s, &FormState::runBadgeChanged, ui_.itiCaptureBadge, &QWidget::setVisible);
+    // No other template while a capture runs on this one.
+    connect(&s, &FormState::runBadgeChanged, ui_.acOpen, [this](bool running) { ui_.acOpen->setEnabled(!running); });
     connect(&s, &FormState::waitAnimationChanged, ui_.ImgWait2, &WaitBar::setAnimated);
     connect(&s, &FormState::thumbnailChanged, this, [this](const QImage &image) {
         ui_.ImgLogo->setPixmap(image.isNull() ? ui_.ImgVintra2->pixmap() : QPixmap::fromImage(image));

@@ -5,11 +5,14 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class TQuorBrowser;
 
-// Reference counting shared by the objects handed to templates.
+// Reference counting shared by the objects handed to templates. Templates
+// may call them from a thread of their own: the counts are atomic and the
+// work is done on the browser's thread.
 template <class Interface>
 class HostObject : public Interface {
 public:
@@ -55,6 +58,8 @@ public:
     const char16_t *EvalScript(const char16_t *script, PluginBool *ok) override;
 
 private:
+    QString evaluate(const QString &script, bool *ok = nullptr);
+
     QPointer<TQuorBrowser> browser_;
 };
 
@@ -68,6 +73,7 @@ public:
     const char16_t *GetLocationURL() override;
     IHostDocument *GetDocument() override;
     PluginBool WaitUntilReady(std::int32_t timeoutMs) override;
+    PluginBool LastLoadSucceeded() override;
 
 private:
     QPointer<TQuorBrowser> browser_;
@@ -75,7 +81,9 @@ private:
 
 // Runs script in the browser's page and returns its result as text:
 // strings as they are, objects and arrays as JSON, null/undefined as empty.
-QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok = nullptr);
+// Gives up after 30 s, when the page's renderer dies or when abandon() is true.
+QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok = nullptr,
+                       const std::function<bool()> &abandon = {});
 
 // The script that reads a page's rendered text; empty while there is no body.
 inline const QString BodyTextScript = QStringLiteral("document.body ? document.body.innerText : ''");

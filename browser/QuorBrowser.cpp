@@ -4,6 +4,7 @@
 #include "QuorPage.h"
 
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -13,6 +14,15 @@
 #include <memory>
 
 namespace {
+// Why a load failed, in words for the user.
+QString LoadErrorText(const QWebEngineLoadingInfo &info)
+{
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("HTTP error %1").arg(info.errorCode());
+    const QString text = info.errorString().trimmed();
+    return text.isEmpty() ? QStringLiteral("error %1").arg(info.errorCode()) : text;
+}
+
 // Reports the moment a document becomes interactive; load signals only tell
 // when everything, images included, has arrived.
 const char *const InteractiveHook =
@@ -23,6 +33,7 @@ const char *const InteractiveHook =
 
 TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfile *profile)
 {
+    clock_.start();
     setObjectName(name);
     view_ = new QWebEngineView(parent);
     view_->setObjectName(name);
@@ -43,6 +54,11 @@ TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfi
 
     connect(page_, &QWebEnginePage::loadStarted, this, &TQuorBrowser::onLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &TQuorBrowser::onLoadFinished);
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            lastLoadError_ = LoadErrorText(info);
+    });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &TQuorBrowser::onRenderProcessTerminated);
     // A blank page replacing a load under way is neither offered nor started:
     // only its address and a finish tell that it arrived.
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
@@ -214,6 +230,7 @@ void TQuorBrowser::programNavigationAccepted(const QUrl &url)
 
 void TQuorBrowser::onLoadStarted()
 {
+    lastLoadError_.clear();
     ++loadsUnderway_;
     awaitingStart_ = false;
     setReadyState(READYSTATE_LOADING);
@@ -222,6 +239,10 @@ void TQuorBrowser::onLoadStarted()
 void TQuorBrowser::onLoadFinished(bool ok)
 {
     lastLoadOk_ = ok;
+    if (ok)
+        lastLoadError_.clear();
+    else if (lastLoadError_.isEmpty())
+        lastLoadError_ = QStringLiteral("the page did not load");
     if (awaitingStart_ && page_ && page_->url() == awaitedUrl_)
         awaitingStart_ = false; // arrived without being offered or started
     loadsUnderway_ = qMax(0, loadsUnderway_ - 1);
@@ -231,7 +252,30 @@ void TQuorBrowser::onLoadFinished(bool ok)
         OnDownloadComplete(*this);
 }
 
-QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs)
+void TQuorBrowser::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    // Nothing of the page will come any more: the load under way has failed.
+    ++renderCrashes_;
+    lastLoadOk_ = false;
+    lastLoadError_ = QStringLiteral("the page's renderer process stopped");
+    awaitingStart_ = false;
+    loadsUnderway_ = 0;
+    setReadyState(READYSTATE_COMPLETE);
+    emit renderProcessDied();
+}
+
+void TQuorBrowser::noteTemplateCall(bool inside)
+{
+    templateCallsInside_ += inside ? 1 : -1;
+    templateLastCallMs_ = clock_.elapsed();
+}
+
+qint64 TQuorBrowser::msSinceTemplateCall() const { return clock_.elapsed() - templateLastCallMs_; }
+
+QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs,
+                                const std::function<bool()> &abandon)
 {
     struct Outcome {
         bool done = false;
@@ -246,7 +290,10 @@ QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs)
         outcome->done = true;
         outcome->value = value;
     });
-    WaitUntil([&] { return outcome->done; }, QDeadlineTimer(timeoutMs));
+    // A dead renderer never answers.
+    const int crashes = renderCrashes_;
+    WaitUntil([&] { return outcome->done || renderCrashes_ != crashes || (abandon && abandon()); },
+              QDeadlineTimer(timeoutMs));
     if (ok)
         *ok = outcome->done && outcome->value.isValid();
     return outcome->value;

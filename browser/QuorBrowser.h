@@ -4,12 +4,14 @@
 #include "QuorPage.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <functional>
 
 class QWebEngineProfile;
@@ -66,15 +68,32 @@ public:
 
     int ReadyState() const { return readyState_; }
     // Whether the last page loaded without error (an unreachable site or an
-    // HTTP error status count as errors).
+    // HTTP error status count as errors), and if not, why.
     bool lastLoadSucceeded() const { return lastLoadOk_; }
+    QString lastLoadError() const { return lastLoadError_; }
+    // How many times the page's renderer process has died. When it dies, a
+    // load under way ends as failed and scripts waiting on it give up.
+    int renderCrashes() const { return renderCrashes_; }
     QString LocationURL() const;
     bool hasDocument() const;
 
     // Runs a script in the page and returns its result, handling events
     // meanwhile. Scripts run in an isolated world: they see the document but
     // not the page's own variables, and work with page scripts switched off.
-    QVariant evaluate(const QString &script, bool *ok = nullptr, int timeoutMs = 30000);
+    // The script gives up at the deadline, when its renderer dies, or when
+    // abandon() turns true.
+    QVariant evaluate(const QString &script, bool *ok = nullptr, int timeoutMs = 30000,
+                      const std::function<bool()> &abandon = {});
+
+    // What templates do through the host objects lent to them. While access
+    // is blocked (a run being stopped) every such call returns at once and
+    // their waits end. The time of their last call tells a busy template
+    // from one that no longer answers.
+    void setTemplateAccessBlocked(bool blocked) { templateAccessBlocked_ = blocked; }
+    bool templateAccessBlocked() const { return templateAccessBlocked_; }
+    void noteTemplateCall(bool inside);
+    bool templateInsideCall() const { return templateCallsInside_ > 0; }
+    qint64 msSinceTemplateCall() const;
 
     BeforeNavigateHandler OnBeforeNavigate2;
     DownloadCompleteHandler OnDownloadComplete;
@@ -90,6 +109,7 @@ public:
 
 signals:
     void readyStateChanged(int state);
+    void renderProcessDied();
 
 private:
     void setReadyState(int state);
@@ -97,6 +117,7 @@ private:
     void applyOptions();
     void onLoadStarted();
     void onLoadFinished(bool ok);
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
 
     QPointer<QWebEngineView> view_;
     QPointer<QuorPage> page_;
@@ -110,6 +131,12 @@ private:
     bool awaitingStart_ = false;
     int loadsUnderway_ = 0;
     bool lastLoadOk_ = false;
+    QString lastLoadError_;
+    int renderCrashes_ = 0;
+    std::atomic<bool> templateAccessBlocked_{false};
+    std::atomic<int> templateCallsInside_{0};
+    std::atomic<qint64> templateLastCallMs_{0};
+    QElapsedTimer clock_;
     QUrl awaitedUrl_; // the address of our latest navigation; data: for markup
 };
 

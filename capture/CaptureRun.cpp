@@ -14,7 +14,9 @@
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
 
-#include <QRegularExpression>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 const QChar FieldSeparator(0x00A4);
@@ -29,6 +31,12 @@ public:
 private:
     IHostDocument *document_;
 };
+
+// How often a page whose renderer died is loaded again before the run ends.
+constexpr int RendererRestartsPerPage = 3;
+
+const QString NextPageNotAccessible =
+    QStringLiteral(" Next page not accessible. Please check your internet connection and retry later...");
 }
 
 CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
@@ -39,9 +47,22 @@ CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions 
 
 QStringList CaptureRun::BufferLines(const QString &text)
 {
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    // By hand: a regular expression does not match in text that is not
+    // valid UTF-16 (a lone surrogate), and would take the page as one line.
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines << text.mid(start);
     return lines;
 }
 
@@ -65,6 +86,14 @@ QStringList CaptureRun::SplitRecordLine(const QString &line, int columns)
     return fields;
 }
 
+bool CaptureRun::stopAsked() const { return !state_.runBadge(); }
+
+void CaptureRun::blockTemplate(bool blocked)
+{
+    for (TQuorBrowser *b : {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist})
+        b->setTemplateAccessBlocked(blocked);
+}
+
 void CaptureRun::itiCaptureItemClick()
 {
     FormState &state = state_;
@@ -79,19 +108,32 @@ void CaptureRun::itiCaptureItemClick()
         // a new run starts only once it has ended.
         return;
     }
+    if (!state.runBadge() && templates_.thread().busy()) {
+        notices_.showMessage(sTemplateStillRunning);
+        return;
+    }
     state.setIndicator(QStringLiteral("Quor Wishes you a great day... B-}"));
     state.setWaitAnimation(true);
     state.setRunBadge(!state.runBadge());
     if (!state.runBadge()) {
         if (ActivePlugin)
             ActivePlugin->Instance()->SetStop(1);
+        // Whatever the template waits for on the browsers ends now.
+        blockTemplate(true);
         state.setWaitAnimation(false);
         return;
     }
 
     running_ = true;
-    WaitForBrowser(browsers_.wb2);
-    WaitForBrowser(browsers_.WBassist);
+    templates_.setRunGoing(true);
+    blockTemplate(false);
+    ending_ = Ending::None;
+    endingReason_.clear();
+    detailPagesNotLoaded_ = 0;
+    linesInRun_ = 0;
+    const QDeadlineTimer settle(options_.pageDeadlineSeconds * 1000);
+    WaitUntil([&] { return browsers_.wb2.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
+    WaitUntil([&] { return browsers_.WBassist.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
     try {
         if (!ActivePlugin)
             throw std::runtime_error("the template went away");
@@ -102,6 +144,11 @@ void CaptureRun::itiCaptureItemClick()
     } catch (...) {
         notices_.showMessage(QStringLiteral("Application Problem. Exit!"));
     }
+    // A template told to stop gets a moment to return from its hook; one that
+    // does not keeps the browsers closed to it.
+    if (templates_.thread().waitUntilIdle(500))
+        blockTemplate(false);
+    templates_.setRunGoing(false);
     running_ = false;
     emit runEnded();
 }
@@ -122,13 +169,16 @@ void CaptureRun::resetbuttons()
     }
 }
 
-void CaptureRun::spinwait() { PumpWait(options_.delaySeconds * 1000); }
+void CaptureRun::spinwait()
+{
+    WaitUntil([this] { return stopAsked(); }, QDeadlineTimer(options_.delaySeconds * 1000));
+}
 
 void CaptureRun::endSteps()
 {
     resetbuttons();
     notices_.playQuestionSound();
-    state_.setCaption(CaptionPrefix + QStringLiteral(" Your extraction has been completed."));
+    state_.setCaption(CaptionPrefix + sRunCompleted);
 }
 
 void CaptureRun::WriteDataInColumns()
@@ -154,27 +204,199 @@ void CaptureRun::WriteDataInColumns()
             endSteps();
         for (int i = 0; i < pagesTurned; ++i)
             endSteps();
+        showEnding();
         return;
+    }
+}
+
+void CaptureRun::showEnding()
+{
+    // The end steps say "completed" for every page turned; the caption must
+    // say how the run really ended.
+    if (ending_ == Ending::Completed && linesInRun_ == 0)
+        ending_ = Ending::NoRecords;
+    QString caption;
+    switch (ending_) {
+    case Ending::Completed:
+        caption = sRunCompleted;
+        break;
+    case Ending::Stopped:
+        caption = sRunStopped;
+        break;
+    case Ending::NoRecords:
+        caption = sRunNoRecords;
+        break;
+    case Ending::CutShort:
+        caption = sRunCutShort.arg(endingReason_);
+        break;
+    case Ending::NotTurned:
+        caption = NextPageNotAccessible; // not "completed": the pages stopped turning
+        break;
+    case Ending::None:
+        return;
+    }
+    if (detailPagesNotLoaded_ > 0)
+        caption += QLatin1Char(' ') + sDetailPagesNotLoaded.arg(detailPagesNotLoaded_);
+    state_.setCaption(CaptionPrefix + caption);
+    if (ending_ == Ending::CutShort)
+        state_.setStatusLine(endingReason_);
+}
+
+CaptureRun::PassEnd CaptureRun::stopped()
+{
+    ending_ = Ending::Stopped;
+    resetbuttons();
+    return PassEnd::Quietly;
+}
+
+CaptureRun::PassEnd CaptureRun::cutShort(const QString &reason)
+{
+    ending_ = Ending::CutShort;
+    endingReason_ = reason;
+    resetbuttons();
+    return PassEnd::Quietly;
+}
+
+bool CaptureRun::callTemplate(const char *hook, const std::function<void()> &call)
+{
+    const QString name = ActivePlugin ? PluginText(ActivePlugin->Instance()->GetTemplateName()) : QString();
+    TemplateThread::Outcome outcome = TemplateThread::Outcome::Returned;
+    QString failure;
+    try {
+        outcome = templates_.thread().run(call, [this] { return stopAsked(); }, options_.pageDeadlineSeconds * 1000,
+                                          {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist});
+        if (outcome == TemplateThread::Outcome::Returned && ActivePlugin)
+            failure = PluginFailure(*ActivePlugin);
+    } catch (const std::exception &e) {
+        failure = QString::fromLatin1(hook) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QString::fromLatin1(hook);
+    }
+    if (outcome == TemplateThread::Outcome::Abandoned) {
+        stopped();
+        return false;
+    }
+    if (outcome == TemplateThread::Outcome::Silent) {
+        blockTemplate(true);
+        cutShort(sTemplateSilent.arg(name, QLatin1String(hook)));
+        return false;
+    }
+    if (!failure.isEmpty()) {
+        cutShort(sTemplateFailed.arg(name, failure));
+        return false;
+    }
+    return true;
+}
+
+bool CaptureRun::readPage()
+{
+    TQuorBrowser &WB = browsers_.WB;
+    for (int restarts = 0;; ++restarts) {
+        const int crashes = WB.renderCrashes();
+        struct Read {
+            QString text;
+            int notLoaded = 0;
+        };
+        auto read = std::make_shared<Read>();
+        QPointer<TQuorBrowser> browser(&WB);
+        const bool returned = callTemplate("ExtractData", [read, browser] {
+            LentDocument document(browser.data());
+            const TPlugin &plugin = *ActivePlugin;
+            read->text = PluginText(plugin.Instance()->ExtractData(document.get()), plugin);
+            if (IPluginDetails *details = plugin.Details())
+                read->notLoaded = details->DetailPagesNotLoaded();
+        });
+        if (!returned)
+            return false;
+        if (WB.renderCrashes() == crashes) {
+            buffer_ = read->text;
+            detailPagesNotLoaded_ += read->notLoaded;
+            return true;
+        }
+        // The page died under the template: what it gave is not the page's.
+        if (restarts >= RendererRestartsPerPage) {
+            cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
+            return false;
+        }
+        WB.Refresh();
+        if (!waitForPage(WB.LocationURL()))
+            return false;
+    }
+}
+
+bool CaptureRun::askNextPage(bool &hasNext, QString &nextAddress)
+{
+    struct Next {
+        bool exists = false;
+        QString address;
+    };
+    auto next = std::make_shared<Next>();
+    QPointer<TQuorBrowser> browser(&browsers_.WB);
+    if (!callTemplate("GetNextPage", [next, browser] {
+            LentDocument document(browser.data());
+            const char16_t *address = nullptr;
+            next->exists = ActivePlugin->Instance()->GetNextPage(document.get(), &address);
+            next->address = PluginText(address);
+        }))
+        return false;
+    hasNext = next->exists;
+    nextAddress = next->address;
+    return true;
+}
+
+bool CaptureRun::waitForPage(const QString &address)
+{
+    TQuorBrowser &WB = browsers_.WB;
+    const int deadlineMs = options_.pageDeadlineSeconds * 1000;
+    int failures = 0;
+    int restarts = 0;
+    for (;;) {
+        const int crashes = WB.renderCrashes();
+        const bool complete =
+            WaitUntil([&] { return WB.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, QDeadlineTimer(deadlineMs))
+            && WB.ReadyState() >= READYSTATE_COMPLETE;
+        if (stopAsked()) {
+            stopped();
+            return false;
+        }
+        const bool crashed = WB.renderCrashes() != crashes;
+        if (complete && !crashed && WB.lastLoadSucceeded())
+            return true;
+        const QString reason = complete ? WB.lastLoadError()
+                                        : QStringLiteral("it did not finish loading within %1 s")
+                                              .arg(options_.pageDeadlineSeconds);
+        if (!complete)
+            WB.Stop();
+        const bool giveUp = crashed ? ++restarts > RendererRestartsPerPage : ++failures > options_.pageRetries;
+        if (giveUp) {
+            cutShort(sPageNotLoaded.arg(PageCounter).arg(address.isEmpty() ? WB.LocationURL() : address, reason));
+            return false;
+        }
+        // A longer pause before each new try; a stop ends it.
+        WaitUntil([this] { return stopAsked(); }, QDeadlineTimer(2000 * (failures + restarts)));
+        if (stopAsked()) {
+            stopped();
+            return false;
+        }
+        if (address.isEmpty())
+            WB.Refresh();
+        else
+            WB.Navigate(address);
     }
 }
 
 CaptureRun::PassEnd CaptureRun::runPass()
 {
     FormState &state = state_;
-    WaitForBrowser(browsers_.WB);
-    if (!templates_.PluginIsOK() || !state.runBadge()) {
-        resetbuttons();
+    if (!waitForPage(browsers_.WB.LocationURL()))
         return PassEnd::Quietly;
-    }
+    if (!templates_.PluginIsOK() || !state.runBadge())
+        return stopped();
     ++PageCounter;
     state.setCaption(CaptionPrefix + QStringLiteral("Extraction process started... Please wait! "));
 
-    try {
-        LentDocument document(&browsers_.WB);
-        buffer_ = PluginText(ActivePlugin->Instance()->ExtractData(document.get()));
-    } catch (...) {
-        browsers_.wb2.Navigate(BlankPage);
-    }
+    if (!readPage())
+        return PassEnd::Quietly;
 
     // The page was reached when what the indicator shows changes. The working
     // browser's handler may write into it during the blank navigation.
@@ -185,9 +407,8 @@ CaptureRun::PassEnd CaptureRun::runPass()
     browsers_.wb2.Navigate(BlankPage);
     const QString after = state.indicator();
     if (after == before) {
-        state.setCaption(CaptionPrefix
-                         + QStringLiteral(" Next page not accessible. Please check your internet connection and "
-                                          "retry later..."));
+        state.setCaption(CaptionPrefix + NextPageNotAccessible);
+        ending_ = Ending::NotTurned;
         resetbuttons();
         notices_.playQuestionSound();
         notices_.showAlertServer();
@@ -197,46 +418,54 @@ CaptureRun::PassEnd CaptureRun::runPass()
 
     int linesRead = 0;
     int rowsAdded = 0;
-    addRows(linesRead, rowsAdded);
-    emit pageTaken(PageCounter - 1, linesRead, rowsAdded, lv_.rowCount());
+    QList<QStringList> added;
+    addRows(linesRead, rowsAdded, added);
+    linesInRun_ += linesRead;
+    const int page = PageCounter - 1;
+    if (onPageRows)
+        onPageRows(page, browsers_.WB.LocationURL(), added);
+    emit pageTaken(page, linesRead, rowsAdded, lv_.rowCount());
 
     browsers_.wb2.Navigate(BlankPage);
     TrimMemory();
 
-    try {
-        if (!ActivePlugin)
-            return PassEnd::WithEndSteps;
-        LentDocument document(&browsers_.WB);
-        const char16_t *address = nullptr;
-        const bool hasNext = ActivePlugin->Instance()->GetNextPage(document.get(), &address);
-        const QString nextAddress = PluginText(address);
-        if (!hasNext || !options_.autoTurn)
-            return PassEnd::WithEndSteps;
-        ProcessPendingEvents();
-        if (!state.runBadge()) {
-            resetbuttons();
-            return PassEnd::Quietly;
-        }
-        const QString message = nextAddress.isEmpty() ? QStringLiteral("Trying to reach the Next Page...")
-                                                      : QStringLiteral("Navigating to... ") + nextAddress;
-        state.setStatusLine(message);
-        if (!nextAddress.isEmpty())
-            browsers_.WB.Navigate(nextAddress);
-        spinwait();
-        if (captionScrolling_)
-            scrollcaption(state, message);
-        AssistNavCount = -1;
-        WaitForBrowser(browsers_.WB);
-        const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter));
-        if (!thumbnail.isNull())
-            state.setThumbnail(thumbnail);
-        return PassEnd::TurnedPage;
-    } catch (...) {
+    if (!ActivePlugin) {
+        ending_ = Ending::Completed;
         return PassEnd::WithEndSteps;
     }
+    bool hasNext = false;
+    QString nextAddress;
+    if (!askNextPage(hasNext, nextAddress))
+        return PassEnd::Quietly;
+    if (onNextPage)
+        onNextPage(page, hasNext ? nextAddress : QString());
+    if (!hasNext || !options_.autoTurn) {
+        ending_ = Ending::Completed;
+        return PassEnd::WithEndSteps;
+    }
+    ProcessPendingEvents();
+    if (!state.runBadge())
+        return stopped();
+    const QString message = nextAddress.isEmpty() ? QStringLiteral("Trying to reach the Next Page...")
+                                                  : QStringLiteral("Navigating to... ") + nextAddress;
+    state.setStatusLine(message);
+    if (!nextAddress.isEmpty())
+        browsers_.WB.Navigate(nextAddress);
+    spinwait();
+    if (stopAsked())
+        return stopped();
+    if (captionScrolling_)
+        scrollcaption(state, message);
+    AssistNavCount = -1;
+    if (!waitForPage(nextAddress))
+        return PassEnd::Quietly;
+    const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter));
+    if (!thumbnail.isNull())
+        state.setThumbnail(thumbnail);
+    return PassEnd::TurnedPage;
 }
 
-void CaptureRun::addRows(int &linesRead, int &rowsAdded)
+void CaptureRun::addRows(int &linesRead, int &rowsAdded, QList<QStringList> &added)
 {
     GridModel &grid = lv_;
     const QStringList lines = BufferLines(buffer_);
@@ -244,7 +473,9 @@ void CaptureRun::addRows(int &linesRead, int &rowsAdded)
     linesRead = lines.size();
     for (const QString &line : lines) {
         if (!grid.FlatLineIsAlreadyInGrid(line)) {
-            grid.addRow(SplitRecordLine(line, columns));
+            QStringList items = SplitRecordLine(line, columns);
+            grid.addRow(items);
+            added << std::move(items);
             ++rowsAdded;
         }
         updatecount();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "browser/BrowserSet.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include "browser/BrowserSet.h"
+#include <functional>
 
 class FormState;
 class GridModel;
@@ -15,11 +17,23 @@ struct CaptureOptions;
 // A capture run: started and stopped by one toggle, it takes the records of
 // the page in the main browser into the grid, turns to the next page and
 // goes on until the template reports no further page or the user stops.
+// Every wait has a deadline and gives way to a stop at once; a page that
+// does not load is tried again, then the run ends saying why.
 class CaptureRun : public QObject {
     Q_OBJECT
 public:
+    // How the last run ended.
+    enum class Ending {
+        None,      // no run yet
+        Completed, // the template reported no further page, or automatic turns are off
+        Stopped,   // by the user
+        NotTurned, // the page showed the same records again
+        NoRecords, // not one record in the whole run
+        CutShort,  // a page or the template failed; endingReason() says how
+    };
+
     // options are read at each page; templates says whether a template is
-    // active.
+    // active and runs its hooks.
     CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
                GridModel &lv, TemplateActivation &templates);
 
@@ -29,7 +43,7 @@ public:
 
     // Ends a run: the flag, the template, the counters and the pictures.
     void resetbuttons();
-    // Waits the chosen delay between pages.
+    // Waits the chosen delay between pages; a stop ends it at once.
     void spinwait();
     // The body of a run: one page after another.
     void WriteDataInColumns();
@@ -39,11 +53,24 @@ public:
     // it off.
     void setCaptionScrolling(bool on) { captionScrolling_ = on; }
 
+    Ending ending() const { return ending_; }
+    QString endingReason() const { return endingReason_; }
+    // Detail pages of the last run that the template could not load.
+    int detailPagesNotLoaded() const { return detailPagesNotLoaded_; }
+
+    // Called after the rows of each page went into the grid, before the next
+    // page is asked for, with the page's number and address and the rows
+    // added (each as its items): the journal keeps them there.
+    std::function<void(int page, const QString &address, const QList<QStringList> &rows)> onPageRows;
+    // Called once the next page's address is known (empty: a click or none).
+    std::function<void(int page, const QString &nextAddress)> onNextPage;
+
     // Splits a record line into one slot per grid column; surplus fields
     // are dropped.
     static QStringList SplitRecordLine(const QString &line, int columns);
-    // The lines of ExtractData's text: a line break at the very end makes no
-    // further line, an empty line in the middle is a line.
+    // The lines of ExtractData's text at CR LF, CR or LF, whatever else the
+    // text holds: a line break at the very end makes no further line, an
+    // empty line in the middle is a line.
     static QStringList BufferLines(const QString &text);
 
 signals:
@@ -55,8 +82,22 @@ private:
     enum class PassEnd { Quietly, WithEndSteps, TurnedPage };
     PassEnd runPass();
     void endSteps();
-    void addRows(int &linesRead, int &rowsAdded);
+    void showEnding();
+    void addRows(int &linesRead, int &rowsAdded, QList<QStringList> &added);
     void updatecount();
+    bool stopAsked() const;
+    void blockTemplate(bool blocked);
+    PassEnd cutShort(const QString &reason);
+    PassEnd stopped();
+
+    // The template's hooks, on its own thread; false when the run must end
+    // (ending_ says why).
+    bool readPage();
+    bool askNextPage(bool &hasNext, QString &nextAddress);
+    bool callTemplate(const char *hook, const std::function<void()> &call);
+    // Waits for WB to finish the page it loads, trying again as the options
+    // say; false when the run must end.
+    bool waitForPage(const QString &address);
 
     FormState &state_;
     Notices &notices_;
@@ -67,4 +108,8 @@ private:
     QString buffer_;   // what the template gave for the last page it read
     bool running_ = false;
     bool captionScrolling_ = true;
+    Ending ending_ = Ending::None;
+    QString endingReason_;
+    int detailPagesNotLoaded_ = 0;
+    int linesInRun_ = 0;
 };

@@ -40,6 +40,14 @@ TPlugin::TPlugin(const QString &FileName) : fFileName(FileName)
         // Caught here rather than at the first call, where it would crash.
         if (!fPlugin)
             throw PluginLoadError(PluginLoadError::Kind::NoInstance, "CreatePlugin stored no object");
+        // The details are part of the template object: the host keeps the
+        // pointer without a reference of its own, so that it holds exactly
+        // one reference, the template's.
+        void *details = nullptr;
+        if (fPlugin->QueryInterface(&IID_PluginDetails, &details) == PLUGIN_OK && details) {
+            fDetails = static_cast<IPluginDetails *>(details);
+            fDetails->Release();
+        }
     } catch (...) {
         Unload();
         throw;
@@ -51,6 +59,7 @@ TPlugin::~TPlugin() { Unload(); }
 void TPlugin::Unload() noexcept
 {
     // The object's code lives in the library: release before unloading.
+    fDetails = nullptr;
     if (IPlugin *plugin = fPlugin) {
         fPlugin = nullptr;
         plugin->Release();

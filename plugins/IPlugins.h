@@ -45,6 +45,9 @@ public:
 
     // The template, never null. Borrowed: valid for the life of this object.
     IPlugin *Instance() const { return fPlugin; }
+    // What a template built with a newer kit tells besides; null for others.
+    // Borrowed, like the template.
+    IPluginDetails *Details() const { return fDetails; }
     const QString &FileName() const { return fFileName; }
 
 private:
@@ -53,6 +56,7 @@ private:
     void *fHandle = nullptr;
     TCreatePlugin fCreate = nullptr;
     IPlugin *fPlugin = nullptr;
+    IPluginDetails *fDetails = nullptr;
     QString fFileName;
 };
 

@@ -39,8 +39,23 @@ bool TemplateActivation::PluginIsOK()
     return false;
 }
 
+bool TemplateActivation::mayReplaceTemplate()
+{
+    if (runGoing_) {
+        notices_.showMessage(sTemplateInUse);
+        return false;
+    }
+    if (thread_.busy() && !thread_.waitUntilIdle(1000)) {
+        notices_.showMessage(sTemplateStillRunning);
+        return false;
+    }
+    return true;
+}
+
 void TemplateActivation::loadtemplate(const QString &s)
 {
+    if (!mayReplaceTemplate())
+        return;
     // The old template goes first, its code unloaded after it is released.
     ActivePlugin.reset();
     state_.setUpdatePluginVisible(false);
@@ -116,6 +131,11 @@ void TemplateActivation::mnPlugInHomeClick()
 
 void TemplateActivation::releaseTemplate()
 {
+    if (thread_.busy() && !thread_.waitUntilIdle(1000)) {
+        // Its code may still run: the library must stay loaded till the end.
+        (void)ActivePlugin.release();
+        return;
+    }
     try {
         if (ActivePlugin && !PluginText(ActivePlugin->Instance()->GetTemplateName()).isEmpty())
             ActivePlugin.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemplateThread.h"
 #include "browser/BrowserSet.h"
 
 #include <QString>
@@ -27,14 +28,23 @@ public:
     TemplateActivation(const TemplateActivation &) = delete;
     TemplateActivation &operator=(const TemplateActivation &) = delete;
 
-    // Every failure is told to the user and swallowed.
+    // Every failure is told to the user and swallowed. While a capture runs
+    // the template in use stays: opening another is refused with a message.
     void loadtemplate(const QString &s);
     // True when a template is active; otherwise says so.
     bool PluginIsOK();
     // The "PlugIn - Home" menu item: the template's start page again.
     void mnPlugInHomeClick();
-    // Releases the active template, if any, at closing.
+    // Releases the active template, if any, at closing. A template whose
+    // code may still run (a hook that never returned) is left loaded.
     void releaseTemplate();
+
+    // The thread the template's long hooks run on during a capture.
+    TemplateThread &thread() { return thread_; }
+    // Set by the capture for the length of a run.
+    void setRunGoing(bool going) { runGoing_ = going; }
+    // True when the active template may be replaced now; otherwise says why.
+    bool mayReplaceTemplate();
 
     // The browsers as lent to templates; one reference each is kept here
     // for as long as this object lives.
@@ -53,4 +63,6 @@ private:
     QTimer &updateTimer_;
     IHostBrowser *lentWorking_ = nullptr;
     IHostBrowser *lentAssist_ = nullptr;
+    TemplateThread thread_;
+    bool runGoing_ = false;
 };

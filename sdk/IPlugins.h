@@ -59,8 +59,13 @@ public:
     virtual const char16_t *GetLocationURL() = 0;        // 5  address of the page shown now
     virtual IHostDocument *GetDocument() = 0;            // 6  new reference; caller releases
     // 7  waits (the host handles its events meanwhile) until the page is
-    // complete or timeoutMs has passed (negative: no limit); nonzero when complete.
+    // complete or timeoutMs has passed (negative: the host's own limit for a
+    // detail page, 20 s); nonzero when complete. During a capture the host
+    // ends the wait at once when the user stops the run.
     virtual PluginBool WaitUntilReady(std::int32_t timeoutMs) = 0;
+    // 8  nonzero when the page shown loaded without error: an unreachable
+    // site, an HTTP error status, a stopped load or a crashed page do not
+    virtual PluginBool LastLoadSucceeded() = 0;
 };
 
 class IPlugin : public IUnknownLike {
@@ -107,6 +112,31 @@ public:
 };
 
 using TCreatePlugin = void (*)(IPlugin **out);
+
+// Interface identifiers for QueryInterface: compared by content.
+struct PluginIID {
+    std::uint8_t bytes[16];
+};
+
+// Optional, asked for with IPlugin::QueryInterface(&IID_PluginDetails, &p):
+// what a template built with a newer kit tells the host besides the slots
+// above. A template that does not answer it works as before; the host then
+// takes its texts as ending at the first U+0000, its hooks as never
+// failing and its detail pages as always loading.
+inline constexpr PluginIID IID_PluginDetails = {
+    {0x5a, 0x3c, 0x71, 0x0e, 0x8b, 0x42, 0x4d, 0x19, 0x9e, 0x27, 0xc4, 0x61, 0x0b, 0xd8, 0x53, 0xa2}};
+
+class IPluginDetails : public IUnknownLike {
+public:
+    // 3  UTF-16 length of the text the template's last text slot returned
+    // (a text taken from a page may hold U+0000)
+    virtual std::int32_t LastTextLength() = 0;
+    // 4  why the last hook failed, as "Hook: message"; empty when it did not
+    virtual const char16_t *LastFailure() = 0;
+    // 5  detail pages that could not be loaded during the last ExtractData;
+    // their records went into the grid without what those pages hold
+    virtual std::int32_t DetailPagesNotLoaded() = 0;
+};
 
 // Field separator of record lines and the text a template uses for it.
 constexpr char16_t RecordFieldSeparator = u'\u00A4';

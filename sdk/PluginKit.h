@@ -10,7 +10,8 @@
 //
 // Hooks work in UTF-8 std::string; the kit converts at the boundary.
 // No exception ever leaves the library: a hook that throws gives an empty
-// text, 0 or false to the host.
+// text, 0 or false to the host, and the host is told which hook failed and
+// why (IPluginDetails), so that the user sees it.
 //
 // Nothing in this header has static storage inside an inline function, so a
 // template built with -fno-gnu-unique (see README.md) can really be unloaded.
@@ -18,7 +19,10 @@
 
 #include "IPlugins.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -311,10 +315,16 @@ public:
 
     // ---- IPlugin, answered once for every template
 
-    PluginResult QueryInterface(const void *, void **object) final
+    PluginResult QueryInterface(const void *iid, void **object) final
     {
-        if (object)
-            *object = nullptr;
+        if (!object)
+            return PLUGIN_E_NOINTERFACE;
+        *object = nullptr;
+        if (iid && std::memcmp(iid, &IID_PluginDetails, sizeof(PluginIID)) == 0) {
+            AddRef();
+            *object = static_cast<IPluginDetails *>(&details_);
+            return PLUGIN_OK;
+        }
         return PLUGIN_E_NOINTERFACE;
     }
     std::uint32_t AddRef() final { return ++references_; }
@@ -328,17 +338,17 @@ public:
 
     void Reserved3() final {}
     void Reserved4() final {}
-    const char16_t *GetTemplateName() final { return keep(nameText_, [&] { return templateName(); }); }
-    const char16_t *GetStartPage() final { return keep(startText_, [&] { return startPage(); }); }
+    const char16_t *GetTemplateName() final { return keep("GetTemplateName", nameText_, [&] { return templateName(); }); }
+    const char16_t *GetStartPage() final { return keep("GetStartPage", startText_, [&] { return startPage(); }); }
     void Reserved7() final {}
-    const char16_t *GetAuthor() final { return keep(authorText_, [&] { return author(); }); }
-    const char16_t *GetTemplateNote() final { return keep(noteText_, [&] { return templateNote(); }); }
+    const char16_t *GetAuthor() final { return keep("GetAuthor", authorText_, [&] { return author(); }); }
+    const char16_t *GetTemplateNote() final { return keep("GetTemplateNote", noteText_, [&] { return templateNote(); }); }
     void Reserved10() final {}
     void Reserved11() final {}
     void Reserved12() final {}
     const char16_t *GetColumnHeaders() final
     {
-        return keep(headersText_, [&] {
+        return keep("GetColumnHeaders", headersText_, [&] {
             std::string text;
             const std::vector<Column> cols = usedColumns();
             for (std::size_t k = 0; k < cols.size(); ++k) {
@@ -352,7 +362,7 @@ public:
     }
     const char16_t *GetColumnWidths() final
     {
-        return keep(widthsText_, [&] {
+        return keep("GetColumnWidths", widthsText_, [&] {
             std::string text;
             for (const Column &col : usedColumns())
                 text += std::to_string(col.width > 0 ? col.width : 100) + '|';
@@ -361,15 +371,16 @@ public:
     }
     std::int32_t GetColumnCount() final
     {
-        try {
-            return static_cast<std::int32_t>(usedColumns().size());
-        } catch (...) {
-            return 1;
-        }
+        std::int32_t count = 1;
+        guard("GetColumnCount", [&] {
+            count = static_cast<std::int32_t>(usedColumns().size());
+            return true;
+        });
+        return count;
     }
     const char16_t *GetDupeColumns() final
     {
-        return keep(dupesText_, [&] {
+        return keep("GetDupeColumns", dupesText_, [&] {
             std::string text;
             const std::vector<Column> cols = usedColumns();
             for (std::size_t k = 1; k < cols.size(); ++k) {
@@ -380,20 +391,24 @@ public:
             return text;
         });
     }
-    PluginBool WantsBrowser() final { return guard([&] { return wantsBrowser(); }); }
+    PluginBool WantsBrowser() final { return guard("WantsBrowser", [&] { return wantsBrowser(); }); }
     void SetWantsEmail(PluginBool wants) final
     {
         wantsEmail_ = wants != 0;
-        guard([&] { wantsEmailChanged(wantsEmail_); return true; });
+        guard("SetWantsEmail", [&] {
+            wantsEmailChanged(wantsEmail_);
+            return true;
+        });
     }
-    PluginBool IsSlowProcess() final { return guard([&] { return isSlowProcess(); }); }
+    PluginBool IsSlowProcess() final { return guard("IsSlowProcess", [&] { return isSlowProcess(); }); }
     void Reserved20() final {}
     void SetStop(PluginBool stop) final { stop_ = stop != 0; }
     void Reserved22() final {}
     void Reserved23() final {}
     const char16_t *ExtractData(IHostDocument *document) final
     {
-        return keep(dataText_, [&] {
+        detailPagesNotLoaded_ = 0;
+        return keep("ExtractData", dataText_, [&] {
             if (!document)
                 return std::string();
             return joinRecords(extractRecords(*document), GetColumnCount());
@@ -406,7 +421,7 @@ public:
     void Reserved29() final {}
     PluginBool GetNextPage(IHostDocument *document, const char16_t **nextUrl) final
     {
-        return guard([&] {
+        return guard("GetNextPage", [&] {
             if (!document)
                 return false;
             std::string address;
@@ -452,6 +467,8 @@ protected:
     // ---- state kept by the kit
 
     bool wantsEmail() const { return wantsEmail_; }
+    // The host may ask for a stop while a hook runs (it calls templates on a
+    // thread of their own during a capture).
     bool stopRequested() const { return stop_; }
     // The browser the host lent: the assistant browser when one was given
     // through SetAssistBrowser, else the working browser; null when none.
@@ -462,7 +479,69 @@ protected:
     IHostBrowser *workingBrowser() const { return workingBrowser_.get(); }
     IHostBrowser *assistBrowser() const { return assistBrowser_.get(); }
 
+    // A record's detail page in the lent browser. loaded false: the page
+    // could not be read (no browser lent, the deadline passed, a network or
+    // HTTP error, or the user stopped), which is not the same as a page
+    // that lacks the value.
+    struct DetailPage {
+        HostRef<IHostDocument> document;
+        bool loaded = false;
+    };
+    static constexpr int DetailPageTimeoutMs = 20000;
+    // Opens address and waits for it, at most timeoutMs; a page that does not
+    // load is tried once more. One that still does not is counted, and the
+    // host reports at the end of the run how many did not load.
+    DetailPage openDetailPage(std::string_view address, int timeoutMs = DetailPageTimeoutMs)
+    {
+        IHostBrowser *browser = lentBrowser();
+        if (!browser || address.empty() || stopRequested())
+            return {};
+        for (int attempt = 0; attempt < 2 && !stopRequested(); ++attempt) {
+            HostRef<IHostDocument> page = openPage(*browser, address, timeoutMs);
+            if (page && browser->LastLoadSucceeded())
+                return {std::move(page), true};
+        }
+        if (!stopRequested())
+            ++detailPagesNotLoaded_;
+        return {};
+    }
+
 private:
+    // What the host asks through IPluginDetails; its references are the
+    // template's own.
+    class Details final : public IPluginDetails {
+    public:
+        explicit Details(Template &owner) : owner_(owner) {}
+        PluginResult QueryInterface(const void *iid, void **object) override { return owner_.QueryInterface(iid, object); }
+        std::uint32_t AddRef() override { return owner_.AddRef(); }
+        std::uint32_t Release() override { return owner_.Release(); }
+        std::int32_t LastTextLength() override { return static_cast<std::int32_t>(owner_.lastTextLength_); }
+        const char16_t *LastFailure() override
+        {
+            owner_.failureText_ = toUtf16(owner_.lastFailure_);
+            return owner_.failureText_.c_str();
+        }
+        std::int32_t DetailPagesNotLoaded() override { return owner_.detailPagesNotLoaded_; }
+
+    private:
+        Template &owner_;
+    };
+
+    void noteFailure(const char *hook) noexcept
+    {
+        try {
+            lastFailure_ = hook;
+            try {
+                throw;
+            } catch (const std::exception &e) {
+                lastFailure_ += std::string(": ") + e.what();
+            } catch (...) {
+                lastFailure_ += ": an exception that is not a std::exception";
+            }
+        } catch (...) {
+        }
+    }
+
     static constexpr std::size_t MaxColumns = 254;
 
     std::vector<Column> usedColumns() const
@@ -478,33 +557,42 @@ private:
     // Stores a hook's text in the buffer of its slot; the pointer stays
     // valid until that slot is asked again or the template is released.
     template <class F>
-    const char16_t *keep(std::u16string &buffer, F produce) noexcept
+    const char16_t *keep(const char *hook, std::u16string &buffer, F produce) noexcept
     {
+        lastFailure_.clear();
         try {
             buffer = toUtf16(produce());
         } catch (...) {
             buffer.clear();
+            noteFailure(hook);
         }
+        lastTextLength_ = buffer.size();
         return buffer.c_str();
     }
 
     template <class F>
-    static PluginBool guard(F call) noexcept
+    PluginBool guard(const char *hook, F call) noexcept
     {
+        lastFailure_.clear();
         try {
             return call() ? 1 : 0;
         } catch (...) {
+            noteFailure(hook);
             return 0;
         }
     }
 
-    std::uint32_t references_ = 1; // the reference CreatePlugin hands out
+    std::atomic<std::uint32_t> references_{1}; // the reference CreatePlugin hands out
     bool wantsEmail_ = false;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
+    std::string lastFailure_;
+    std::size_t lastTextLength_ = 0;
+    int detailPagesNotLoaded_ = 0;
+    Details details_{*this};
     HostRef<IHostBrowser> workingBrowser_;
     HostRef<IHostBrowser> assistBrowser_;
     std::u16string nameText_, startText_, authorText_, noteText_;
-    std::u16string headersText_, widthsText_, dupesText_, dataText_, nextText_;
+    std::u16string headersText_, widthsText_, dupesText_, dataText_, nextText_, failureText_;
 };
 
 // Makes a template object for CreatePlugin; nothing is stored when the

@@ -53,10 +53,18 @@ QString sCannotOpenAddress;
 QString sOneOfMany;
 QString sAlertServerProblem;
 QString sAlertAlreadyPresent;
+QString sTemplateInUse;
+QString sTemplateStillRunning;
+QString sRunCompleted;
+QString sRunStopped;
+QString sRunNoRecords;
+QString sRunCutShort;
+QString sPageNotLoaded;
+QString sTemplateSilent;
+QString sTemplateFailed;
+QString sDetailPagesNotLoaded;
 QString sExtractionStarted;
-QString sExtractionCompleted;
-QString sExtractionStopped;
-QString sNoRecordsOnPage;
+QString sLoadingPage;
 QString sNextPageNotAccessible;
 QString sNoNextPage;
 QString sTryingNextPage;
@@ -121,9 +129,17 @@ const LanguageText Additional[] = {
     {&sAlertServerProblem, "inStrings", "sAlertServerProblem", "<B>SERVER PROBLEM?</B><BR><BR>The next page is not accessible. There might be a problem with <BR>the server at the other end, or with your own connection to the web. <BR>Please check your <B>internet connection </B>and retry later...<BR><BR>Vintra -- information"},
     {&sAlertAlreadyPresent, "inStrings", "sAlertAlreadyPresent", "<BR>Vintra -- information (cnt'd)<BR><BR>This data is <B>already present</B> in the grid! <BR>Turn to the next page <B>manually</B> if necessary...<BR>"},
     {&sExtractionStarted, "inStrings", "sExtractionStarted", "Extraction process started... Please wait! "},
-    {&sExtractionCompleted, "inStrings", "sExtractionCompleted", " Your extraction has been completed."},
-    {&sExtractionStopped, "inStrings", "sExtractionStopped", " Extraction stopped by the user."},
-    {&sNoRecordsOnPage, "inStrings", "sNoRecordsOnPage", " No records on this page - open a results page first."},
+    {&sTemplateInUse, "inStrings", "sTemplateInUse", "A capture is running with this template. Stop it before opening another."},
+    {&sTemplateStillRunning, "inStrings", "sTemplateStillRunning", "The template has not finished its last step yet. Try again in a moment, or restart Vintra."},
+    {&sRunCompleted, "inStrings", "sRunCompleted", " Your extraction has been completed."},
+    {&sRunStopped, "inStrings", "sRunStopped", " Capture stopped. The rows captured so far are in the grid."},
+    {&sRunNoRecords, "inStrings", "sRunNoRecords", " No records on this page - open a results page first."},
+    {&sRunCutShort, "inStrings", "sRunCutShort", " Capture cut short: %1 The rows captured so far are in the grid."},
+    {&sPageNotLoaded, "inStrings", "sPageNotLoaded", "Page %1 (%2) could not be loaded: %3."},
+    {&sTemplateSilent, "inStrings", "sTemplateSilent", "The template %1 did not answer (%2)."},
+    {&sTemplateFailed, "inStrings", "sTemplateFailed", "The template %1 failed in %2."},
+    {&sDetailPagesNotLoaded, "inStrings", "sDetailPagesNotLoaded", "%1 detail pages did not load."},
+    {&sLoadingPage, "inStrings", "sLoadingPage", " loading page... "},
     {&sNextPageNotAccessible, "inStrings", "sNextPageNotAccessible", " Next page not accessible. Please check your internet connection and retry later..."},
     {&sNoNextPage, "inStrings", "sNoNextPage", "No next page accessible..."},
     {&sTryingNextPage, "inStrings", "sTryingNextPage", "Trying to reach the Next Page..."},

@@ -72,10 +72,18 @@ extern QString sAlertServerProblem;    // markup
 extern QString sAlertAlreadyPresent;   // markup
 
 // Capture runs (captions, the status line, the progress memo).
+extern QString sTemplateInUse;        // opening a template during a run
+extern QString sTemplateStillRunning; // a template's hook has not returned
+extern QString sRunCompleted;         // " Your extraction has been completed."
+extern QString sRunStopped;           // the user stopped the run
+extern QString sRunNoRecords;         // a run that found no record at all
+extern QString sRunCutShort;          // a run ended by a failure: %1 the reason
+extern QString sPageNotLoaded;        // %1 page number, %2 address, %3 reason
+extern QString sTemplateSilent;       // %1 template, %2 hook
+extern QString sTemplateFailed;       // %1 template, %2 "Hook: message"
+extern QString sDetailPagesNotLoaded; // %1 how many
 extern QString sExtractionStarted;
-extern QString sExtractionCompleted;
-extern QString sExtractionStopped;
-extern QString sNoRecordsOnPage;
+extern QString sLoadingPage;           // caption: followed by the address
 extern QString sNextPageNotAccessible;
 extern QString sNoNextPage;
 extern QString sTryingNextPage;

@@ -58,13 +58,10 @@ private:
     // is opened and the remaining records keep an empty e-mail.
     std::string emailOn(const std::string &detailPage)
     {
-        IHostBrowser *browser = lentBrowser();
-        if (!browser || detailPage.empty() || stopRequested())
+        DetailPage page = openDetailPage(detailPage, demo::DetailPageTimeoutMs);
+        if (!page.loaded || stopRequested())
             return {};
-        HostRef<IHostDocument> page = openPage(*browser, detailPage, demo::DetailPageTimeoutMs);
-        if (!page || stopRequested())
-            return {};
-        return trim(evalScript(*page, EmailScript));
+        return trim(evalScript(*page.document, EmailScript));
     }
 };
 

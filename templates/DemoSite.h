@@ -24,8 +24,9 @@ inline std::string siteBase()
     return base;
 }
 
-// Longest wait for one detail page; a page that takes longer gives an empty
-// e-mail rather than stalling the capture.
+// Longest wait for one detail page; a page that takes longer (twice) gives
+// an empty e-mail, counted by the host as a page that did not load, rather
+// than stalling the capture.
 inline constexpr int DetailPageTimeoutMs = 10000;
 
 // The result list, one record a line: name, city, phone, category and the

@@ -62,13 +62,10 @@ protected:
 private:
     std::string emailOn(const std::string &detailPage)
     {
-        IHostBrowser *browser = lentBrowser();
-        if (!browser || detailPage.empty() || stopRequested())
+        DetailPage page = openDetailPage(detailPage, demo::DetailPageTimeoutMs);
+        if (!page.loaded || stopRequested())
             return {};
-        HostRef<IHostDocument> page = openPage(*browser, detailPage, demo::DetailPageTimeoutMs);
-        if (!page || stopRequested())
-            return {};
-        return firstMailto(toUtf8(page->GetHTML()));
+        return firstMailto(toUtf8(page.document->GetHTML()));
     }
 };
 

@@ -163,8 +163,10 @@ void TestCaptureRun::repeatedPageEndsTheRun()
     QCOMPARE(core_->state.indicator(), QStringLiteral("QUOR SMILES... B-}"));
     QVERIFY(seen.contains(CaptionPrefix
                           + " Next page not accessible. Please check your internet connection and retry later..."));
-    // A page was turned, so the completion follows.
-    QCOMPARE(core_->state.caption(), CaptionPrefix + " Your extraction has been completed.");
+    // The page's warning stays: the run did not complete.
+    QCOMPARE(core_->state.caption(),
+             CaptionPrefix + " Next page not accessible. Please check your internet connection and retry later...");
+    QCOMPARE(core_->capture().ending(), CaptureRun::Ending::NotTurned);
     QCOMPARE(ProbeLog::events().count("ExtractData"), 2);
 }
 
@@ -208,7 +210,8 @@ void TestCaptureRun::stopDuringTheDelayOfPage3()
     QCOMPARE(captions(), (QStringList{"Row1", "Row2", "Row3"}));
     QCOMPARE(ProbeLog::events().count("ExtractData"), 3); // page 4's pass ended before reading it
     QVERIFY(ProbeLog::events().contains("SetStop(1)"));
-    QCOMPARE(core_->state.caption(), CaptionPrefix + " Your extraction has been completed.");
+    QCOMPARE(core_->state.caption(), CaptionPrefix + sRunStopped);
+    QCOMPARE(core_->capture().ending(), CaptureRun::Ending::Stopped);
     QCOMPARE(core_->state.statusLine(), QStringLiteral("No next page accessible..."));
     QVERIFY(!core_->state.runBadge());
 }
