@@ -1,5 +1,7 @@
 #include "AlertServer.h"
 
+#include "state/MessageTexts.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,20 +15,7 @@ namespace {
 QSettings positionSettings() { return QSettings(QStringLiteral("vintra"), QStringLiteral("ALERT")); }
 }
 
-const QStringList &AlertServer::Messages()
-{
-    static const QStringList messages = {
-        QStringLiteral("<B>SERVER PROBLEM?</B><BR><BR>The next page is not accessible. There might be a problem with "
-                       "<BR>the server at the other end, or with your own connection to the web. <BR>Please check "
-                       "your <B>internet connection </B>and retry later...<BR>")
-            + QStringLiteral("<BR>Vintra -- information") + QString(5, QLatin1Char(' ')) + QString(34, QLatin1Char(' ')),
-        QStringLiteral("<BR>Vintra -- information (cnt'd)<BR><BR>") + QString(6, QLatin1Char(' '))
-            + QStringLiteral("This data is <B>already present</B> in the grid! <BR>Turn to the next page "
-                             "<B>manually</B> if necessary...<BR>")
-            + QString(25, QLatin1Char(' ')),
-    };
-    return messages;
-}
+QStringList AlertServer::Messages() { return {sAlertServerProblem, sAlertAlreadyPresent}; }
 
 AlertServer::AlertServer(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -44,7 +33,7 @@ AlertServer::AlertServer(QWidget *parent)
     auto *previous = new QPushButton(QStringLiteral("<"), this);
     auto *next = new QPushButton(QStringLiteral(">"), this);
     position_ = new QLabel(this);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(sClose, this);
     buttons->addWidget(previous);
     buttons->addWidget(position_);
     buttons->addWidget(next);
@@ -61,7 +50,7 @@ void AlertServer::showMessageAt(int index)
 {
     current_ = qBound(0, index, int(Messages().size()) - 1);
     text_->setText(Messages().at(current_));
-    position_->setText(QStringLiteral("%1 of %2").arg(current_ + 1).arg(Messages().size()));
+    position_->setText(sOneOfMany.arg(current_ + 1).arg(Messages().size()));
 }
 
 void AlertServer::showAlert()

@@ -13,7 +13,7 @@ class AlertServer : public QWidget {
 public:
     explicit AlertServer(QWidget *parent = nullptr);
 
-    static const QStringList &Messages();
+    static QStringList Messages(); // the language file's texts
     void showAlert();
     int currentMessage() const { return current_; }
     void showMessageAt(int index);

@@ -3,6 +3,7 @@
 // connected to the classes that do the work.
 #include "TfrmVintra.h"
 
+#include "BugReportDialog.h"
 #include "SideBar.h"
 #include "VintraCore.h"
 #include "browser/BrowsingOptions.h"
@@ -13,6 +14,7 @@
 #include "online/UpdatePluginBlink.h"
 #include "pages/Bookmark.h"
 #include "pages/uQuorList.h"
+#include "state/MessageTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +36,11 @@ void TfrmVintra::wireOnlineAndPages()
     auto update = std::make_shared<ProgramUpdateCheck>(c.state, c.notices, c.makerSite(), *c.wb2);
     auto downloads = std::make_shared<UpdateDownloads>(c.state, c.notices, *c.WB, c.Timer);
     auto blink = std::make_shared<UpdatePluginBlink>(c.state, c.Timer);
-    auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB);
+    auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB, BugReport::OpenMail(),
+                                                 [this](const QString &to, const QString &message) {
+                                                     auto *dialog = new BugReportDialog(to, message, this);
+                                                     dialog->show();
+                                                 });
 
     // Browsing options and identity.
     for (QCheckBox *box : ui_.cgBrowserOptions)
@@ -51,6 +57,8 @@ void TfrmVintra::wireOnlineAndPages()
             item->setToolTip(identity.agent);
             connect(item, &QAction::triggered, keep, [options, item] { options->Chrome1Click(item->toolTip()); });
         }
+    ui_.mnOwnIdentity->setToolTip(c.ownAgent());
+    connect(ui_.mnOwnIdentity, &QAction::triggered, keep, [&c] { c.passOffAs(QString()); });
 
     // The quick list window, hidden until asked for.
     auto *frmQuorList = new TfrmQuorList(c.notices, *c.WB, this);
@@ -85,7 +93,7 @@ void TfrmVintra::wireOnlineAndPages()
     new DownloadPrompt(
         QWebEngineProfile::defaultProfile(),
         [this](const QString &proposed) {
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Save the downloaded file"), proposed);
+            return QFileDialog::getSaveFileName(this, sDownloadTitle, proposed);
         },
         keep);
 

@@ -4,6 +4,7 @@
 #include "SideBar.h"
 #include "state/FormState.h"
 #include "state/InstallSettings.h"
+#include "state/MessageTexts.h"
 #include "state/Pictures.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -182,7 +184,7 @@ void MainWindowUi::buildSideBar()
     mmControl->setReadOnly(true);
     mmControl->setFixedSize(130, 150);
     mmControl->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mmControl->setPlainText(FormState::ControlMemoAtRest);
+    mmControl->setPlainText(sExtraDataMemo);
     PaintMemo(mmControl, QColor(0x00, 0x80, 0x00), true, 7);
     vpl->addWidget(mmControl);
     vpl->addStretch();
@@ -222,13 +224,26 @@ void MainWindowUi::buildWebPage()
     mnPopHome->addSeparator();
     auto *identity = mnPopHome->addMenu(QStringLiteral("Pass off as new browser..."));
     identity->setObjectName(QStringLiteral("mnPassOff"));
-    for (const char *name : {"Chrome1", "Firefox30XP1", "KonquerorLinux1", "Mozilla1", "Safari1"})
-        identity->addAction(QString())->setObjectName(QLatin1String(name));
+    // One identity at a time, the one in use ticked.
+    auto *identities = new QActionGroup(identity);
+    identities->setExclusive(true);
+    mnOwnIdentity = identity->addAction(QStringLiteral("Vintra's own identity"));
+    mnOwnIdentity->setObjectName(QStringLiteral("mnOwnIdentity"));
+    mnOwnIdentity->setCheckable(true);
+    mnOwnIdentity->setChecked(true);
+    identities->addAction(mnOwnIdentity);
+    identity->addSeparator();
     const QStringList identityCaptions = {QStringLiteral("Chrome XP"), QStringLiteral("Firefox 3.0 XP"),
                                           QStringLiteral("Konqueror Linux"), QStringLiteral("Mozilla 5 Linux"),
                                           QStringLiteral("Safari 85 Mac")};
-    for (int i = 0; i < identityCaptions.size(); ++i)
-        identity->actions().at(i)->setText(identityCaptions.at(i));
+    int next = 0;
+    for (const char *name : {"Chrome1", "Firefox30XP1", "KonquerorLinux1", "Mozilla1", "Safari1"}) {
+        QAction *item = identity->addAction(identityCaptions.at(next++));
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(true);
+        identities->addAction(item);
+        identityItems << item;
+    }
 
     auto *mnBtnHome = toolButton(tbOpen, QStringLiteral("mnBtnHome"), acHome, QString());
     mnBtnHome->setMenu(mnPopHome);
@@ -278,6 +293,22 @@ void MainWindowUi::buildWebPage()
         bar->setIconSize(QSize(24, 24));
         dpWeb->addToolBar(Qt::TopToolBarArea, bar);
     }
+
+    // The address box, on a row of its own under the buttons.
+    tbAddress = new QToolBar(QStringLiteral("Address"), dpWeb);
+    tbAddress->setObjectName(QStringLiteral("tbAddress"));
+    edAddress = new QLineEdit(tbAddress);
+    edAddress->setObjectName(QStringLiteral("edAddress"));
+    edAddress->setClearButtonEnabled(true);
+    edAddress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tbAddress->addWidget(edAddress);
+    dpWeb->addToolBarBreak(Qt::TopToolBarArea);
+    dpWeb->addToolBar(Qt::TopToolBarArea, tbAddress);
+    acFocusAddress = new QAction(window);
+    acFocusAddress->setObjectName(QStringLiteral("acFocusAddress"));
+    acFocusAddress->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    acFocusAddress->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(acFocusAddress);
     dpWeb->show();
 
     pnlBrowsingOptions = new QGroupBox(opWeb);
@@ -289,10 +320,14 @@ void MainWindowUi::buildWebPage()
     auto *cgCaption = new QLabel(QStringLiteral("Browser Options"), pnlBrowsingOptions);
     cgCaption->setObjectName(QStringLiteral("cgBrowserOptions"));
     options->addWidget(cgCaption);
-    for (const QString &caption : {QStringLiteral("Load images (Y/N)"), QStringLiteral("Load sounds (Y/N)"),
-                                   QStringLiteral("Load videos (Y/N)"), QStringLiteral("Activate JavaScript (Y/N)"),
-                                   QStringLiteral("Show warnings (Y/N)")}) {
+    for (const auto &[name, caption] :
+         {std::pair{QStringLiteral("cbLoadImages"), QStringLiteral("Load images (Y/N)")},
+          std::pair{QStringLiteral("cbLoadSounds"), QStringLiteral("Load sounds (Y/N)")},
+          std::pair{QStringLiteral("cbLoadVideos"), QStringLiteral("Load videos (Y/N)")},
+          std::pair{QStringLiteral("cbActivateJavaScript"), QStringLiteral("Activate JavaScript (Y/N)")},
+          std::pair{QStringLiteral("cbShowWarnings"), QStringLiteral("Show warnings (Y/N)")}}) {
         auto *box = new QCheckBox(caption, pnlBrowsingOptions);
+        box->setObjectName(name);
         cgBrowserOptions << box;
         options->addWidget(box, 1);
     }

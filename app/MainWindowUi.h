@@ -58,9 +58,14 @@ struct MainWindowUi {
     QToolBar *tbSave = nullptr;
     QToolBar *tbDelete = nullptr;
     QToolBar *tbUpdate = nullptr;
+    QToolBar *tbAddress = nullptr;
+    QLineEdit *edAddress = nullptr;   // the address box above WB
+    QAction *acFocusAddress = nullptr; // Ctrl+L
     QMenu *mnPopHome = nullptr;
     QAction *mnHomeVintra = nullptr;
     QAction *mnPlugInHome = nullptr;
+    QAction *mnOwnIdentity = nullptr; // the engine's own agent; the identities follow it
+    QList<QAction *> identityItems;  // Chrome1 ... Safari1
     QMenu *mnFavoritePage = nullptr;
     QAction *mnPopFavoritePage = nullptr;
     QMenu *mnPopAllOptions = nullptr;

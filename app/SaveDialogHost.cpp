@@ -1,13 +1,17 @@
 #include "SaveDialogHost.h"
 
 #include "state/FormState.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 SaveDialogHost::SaveDialogHost(QWidget *window, FormState &state, Notices &notices)
     : window_(window), state_(state), notices_(notices)
@@ -20,19 +24,58 @@ void SaveDialogHost::showMessage(const QString &text) { notices_.showMessage(tex
 
 void SaveDialogHost::setControlMemo(const QString &text) { state_.setControlMemo(text); }
 
+namespace {
+// The extension a file type of the dialog writes, from its pattern: "csv"
+// for "Text CSV file (*.csv)".
+QString SuffixOfFilter(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A typed name ending in the extension of another of the dialog's types
+// takes the one of the type just chosen; any other name is left as typed.
+QString NameForSuffix(const QString &name, const QStringList &suffixes, const QString &suffix)
+{
+    for (const QString &other : suffixes)
+        if (!other.isEmpty() && name.endsWith(QLatin1Char('.') + other, Qt::CaseInsensitive))
+            return name.left(name.size() - other.size()) + suffix;
+    return name;
+}
+}
+
 std::optional<SaveDialogAnswer> SaveDialogHost::askSaveFileName(const SaveDialogRequest &request)
 {
-    QFileDialog sd(window_, QStringLiteral("Save as..."));
+    QFileDialog sd(window_, sSaveTitle);
     sd.setObjectName(QStringLiteral("sd"));
+    // The program's own dialog, so that the name follows the type chosen.
+    sd.setOption(QFileDialog::DontUseNativeDialog, true);
     sd.setAcceptMode(QFileDialog::AcceptSave);
     sd.setFileMode(QFileDialog::AnyFile);
     sd.setNameFilters(request.filters);
     sd.selectNameFilter(request.filters.value(request.filterIndex - 1));
     sd.setDefaultSuffix(request.defaultSuffix);
-    sd.setOption(QFileDialog::DontConfirmOverwrite, false);
-    const QString folder = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+    // The command asks about the file it will really write.
+    sd.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QString folder = QFileInfo(request.fileName).isAbsolute() ? QFileInfo(request.fileName).absolutePath()
+                           : lastFolder_.isEmpty()                  ? QDir::homePath()
+                                                                    : lastFolder_;
     sd.setDirectory(folder);
     sd.selectFile(QFileInfo(request.fileName).fileName());
+
+    QStringList suffixes;
+    for (const QString &filter : request.filters)
+        suffixes << SuffixOfFilter(filter);
+    QObject::connect(&sd, &QFileDialog::filterSelected, &sd, [&sd, suffixes, request](const QString &filter) {
+        const QString suffix = suffixes.value(request.filters.indexOf(filter));
+        if (suffix.isEmpty())
+            return;
+        sd.setDefaultSuffix(suffix);
+        if (auto *name = sd.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(NameForSuffix(name->text(), suffixes, suffix));
+    });
+
     if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return std::nullopt;
     SaveDialogAnswer answer;
@@ -40,6 +83,21 @@ std::optional<SaveDialogAnswer> SaveDialogHost::askSaveFileName(const SaveDialog
     answer.filterIndex = qMax(0, request.filters.indexOf(sd.selectedNameFilter())) + 1;
     lastFolder_ = QFileInfo(answer.fileName).absolutePath();
     return answer;
+}
+
+bool SaveDialogHost::confirmReplace(const QString &fileName)
+{
+    QMessageBox question(QMessageBox::Question, QApplication::applicationName(),
+                         sReplaceFile.arg(QDir::toNativeSeparators(fileName)), QMessageBox::Yes | QMessageBox::No,
+                         window_);
+    question.setObjectName(QStringLiteral("replaceQuestion"));
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
+void SaveDialogHost::reportSaved(const QString &fileName, qint64 rows)
+{
+    state_.setStatusLine(sRowsSaved.arg(QString::number(rows), QDir::toNativeSeparators(fileName)));
 }
 
 void SaveDialogHost::beginProgress(const QString &fileName)
@@ -53,8 +111,7 @@ bool SaveDialogHost::updateProgress(qint64 done, qint64 total)
 {
     // Only a write that lasts shows a dialog; a short one just the cursor.
     if (!progress_ && clock_.elapsed() > 400) {
-        progress_ = new QProgressDialog(QStringLiteral("Saving %1...").arg(QFileInfo(currentFile_).fileName()),
-                                        QStringLiteral("Cancel"), 0, 1000, window_);
+        progress_ = new QProgressDialog(sSaving.arg(QFileInfo(currentFile_).fileName()), sCancel, 0, 1000, window_);
         progress_->setWindowModality(Qt::WindowModal);
         progress_->setMinimumDuration(0);
     }

@@ -10,14 +10,18 @@ class Notices;
 class QProgressDialog;
 class QWidget;
 
-// The save command's window side: the save dialog `sd`, and a progress
-// dialog for writes that last more than a moment.
+// The save command's window side: the save dialog `sd` (its file name
+// follows the file type chosen in it), the question before a file is
+// replaced, and a progress dialog for writes that last more than a moment.
 class SaveDialogHost : public SaveCommandHost {
 public:
     SaveDialogHost(QWidget *window, FormState &state, Notices &notices);
     ~SaveDialogHost() override;
 
     std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) override;
+    bool confirmReplace(const QString &fileName) override;
+    // "N rows saved to FILE" in the status line under the grid.
+    void reportSaved(const QString &fileName, qint64 rows) override;
     void showMessage(const QString &text) override;
     void setControlMemo(const QString &text) override;
     void beginProgress(const QString &fileName) override;

@@ -1,6 +1,7 @@
 #include "SideBar.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -89,6 +90,8 @@ WaitBar::WaitBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImgWait2"));
     setFixedSize(100, 11);
+    // Every pixel is painted here: nothing behind needs repainting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void WaitBar::setAnimated(bool on)
@@ -96,33 +99,57 @@ void WaitBar::setAnimated(bool on)
     if (on == isAnimated())
         return;
     if (on) {
-        timerId_ = startTimer(std::max(10, 60 * 100 / std::max(1, speed_)));
+        timerId_ = startTimer(StepMs, Qt::CoarseTimer);
     } else {
         killTimer(timerId_);
         timerId_ = 0;
-        phase_ = 0;
+        position_ = 0;
     }
     update();
+}
+
+bool WaitBar::isLit(int cell) const
+{
+    if (!isAnimated())
+        return false;
+    return (cell - position_ + CellCount) % CellCount < LitCells;
+}
+
+QRect WaitBar::cellRect(int cell) const
+{
+    const int inner = width() - 2;
+    const int left = 1 + cell * inner / CellCount;
+    const int right = 1 + (cell + 1) * inner / CellCount;
+    return QRect(left, 1, right - left, height() - 2);
 }
 
 void WaitBar::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != timerId_)
         return;
-    phase_ = (phase_ + 4) % 120;
-    update();
+    const int leaving = position_;
+    position_ = (position_ + 1) % CellCount;
+    // Nothing to draw while nobody can see it; the step still counts.
+    if (!isVisible())
+        return;
+    update(cellRect(leaving));
+    update(cellRect((position_ + LitCells - 1) % CellCount));
 }
 
-void WaitBar::paintEvent(QPaintEvent *)
+void WaitBar::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF8, 0xF8, 0xE8));
+    const QColor background(0xF8, 0xF8, 0xE8);
+    const QColor lit(0x2E, 0x8B, 0x57);
     p.setPen(QColor(0x90, 0x90, 0x90));
+    p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (!isAnimated())
-        return;
-    for (int i = 0; i < 4; ++i) {
-        const int x = (phase_ + i * 30) % 120 - 20;
-        p.fillRect(QRect(x, 2, 14, height() - 4), QColor(0x2E, 0x8B, 0x57, 255 - i * 40));
+    for (int cell = 0; cell < CellCount; ++cell) {
+        const QRect r = cellRect(cell);
+        if (!event->region().intersects(r))
+            continue;
+        p.fillRect(r, background);
+        if (isLit(cell))
+            p.fillRect(r.adjusted(1, 1, -1, -1), lit);
     }
 }

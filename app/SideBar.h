@@ -36,23 +36,30 @@ private:
     QMap<QString, QLabel *> headers_;
 };
 
-// ImgWait2: an animated bar shown while a capture runs.
+// ImgWait2: a row of cells in which a lit group steps along while a capture
+// runs. Four steps a second is plenty for the eye, and each step repaints
+// only the two cells that change: waiting costs next to nothing.
 class WaitBar : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int CellCount = 10;
+    static constexpr int LitCells = 3;
+    static constexpr int StepMs = 250;
+
     explicit WaitBar(QWidget *parent = nullptr);
     void setAnimated(bool on);
     bool isAnimated() const { return timerId_ != 0; }
-    // Per cent of the normal speed.
-    void setSpeed(int percent) { speed_ = percent; }
+    // The first lit cell; the group wraps round.
+    int position() const { return position_; }
+    bool isLit(int cell) const;
+    QRect cellRect(int cell) const;
     QSize sizeHint() const override { return {100, 11}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override;
-    void timerEvent(QTimerEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     int timerId_ = 0;
-    int phase_ = 0;
-    int speed_ = 100;
+    int position_ = 0;
 };

@@ -1,10 +1,12 @@
 #include "TfrmVintra.h"
 
+#include "AddressBox.h"
 #include "AlertServer.h"
 #include "FormLayout.h"
 #include "SaveDialogHost.h"
 #include "SideBar.h"
 #include "VintraCore.h"
+#include "WindowSettings.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
@@ -24,7 +26,9 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,9 +45,36 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWebEngineView>
 
 namespace {
 QSettings toolbarSettings() { return QSettings(QStringLiteral("Quorware"), QStringLiteral("Main")); }
+
+// A caption of the language file for a control that has no place of its own
+// in the window's code: a button's or a command's text, a menu's, a
+// toolbar's or a group's title.
+void SetTextOfControl(QObject &window, const QString &name, const QString &text)
+{
+    QObject *control = window.findChild<QObject *>(name);
+    if (auto *button = qobject_cast<QToolButton *>(control)) {
+        if (button->defaultAction())
+            button->defaultAction()->setIconText(text);
+        else
+            button->setText(text);
+    } else if (auto *other = qobject_cast<QAbstractButton *>(control)) {
+        other->setText(text);
+    } else if (auto *action = qobject_cast<QAction *>(control)) {
+        action->setText(text);
+    } else if (auto *menu = qobject_cast<QMenu *>(control)) {
+        menu->setTitle(text);
+    } else if (auto *toolbar = qobject_cast<QToolBar *>(control)) {
+        toolbar->setWindowTitle(text);
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setText(text);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        group->setTitle(text);
+    }
+}
 }
 
 TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(parent), options_(options)
@@ -51,9 +82,11 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
     ui_.setupUi(this);
     core_ = new VintraCore(ui_.opWeb, *this, this);
     SetUpGridView(*ui_.lv, *core_->lv);
-    alertServer_ = new AlertServer(this);
+    KeepSortIndicatorInStep(*ui_.lv->horizontalHeader(), *core_->lv);
     saveHost_ = new SaveDialogHost(this, core_->state, *this);
-    saveCommand_ = new SaveCommand(*core_->lv, *saveHost_, {sNosaveExcel1, sNosaveExcel2});
+    saveCommand_ = new SaveCommand(*core_->lv, *saveHost_,
+                                   {sNosaveExcel1, sNosaveExcel2, sWorkbookAvailable, sWorkbookUnavailable, sCsvFilter,
+                                    sWorkbookFilter});
     wireCommands();
     bindState();
     ui_.opWeb->installEventFilter(this);
@@ -139,8 +172,15 @@ void TfrmVintra::bindState()
     CaptureOptions &options = core_->options;
     ui_.cbAutoTurn->setChecked(options.autoTurn);
     ui_.spSpeed->setValue(options.delaySeconds);
-    connect(ui_.cbAutoTurn, &QCheckBox::toggled, this, [&options](bool on) { options.autoTurn = on; });
-    connect(ui_.spSpeed, &QSpinBox::valueChanged, this, [&options](int seconds) { options.setDelaySeconds(seconds); });
+    // Kept at once, so that the next start has them whatever ends this one.
+    connect(ui_.cbAutoTurn, &QCheckBox::toggled, this, [&options](bool on) {
+        options.autoTurn = on;
+        WindowSettings::writeCaptureOptions(options);
+    });
+    connect(ui_.spSpeed, &QSpinBox::valueChanged, this, [&options](int seconds) {
+        options.setDelaySeconds(seconds);
+        WindowSettings::writeCaptureOptions(options);
+    });
     connect(&s, &FormState::pluginHomeChanged, this, [this](const QString &hint, const QString &caption) {
         ui_.mnPlugInHome->setToolTip(hint);
         ui_.mnPlugInHome->setText(caption);
@@ -160,6 +200,11 @@ void TfrmVintra::bindState()
 void TfrmVintra::FormCreate()
 {
     VintraCore &c = *core_;
+    // A template named on the command line is where the user said, before
+    // the home page makes the program folder the working folder.
+    QString templatePath = options_.arguments.value(0);
+    if (!templatePath.isEmpty() && QFileInfo::exists(templatePath))
+        templatePath = QFileInfo(templatePath).absoluteFilePath();
     VintraCore::StartOptions start;
     start.programFolder = options_.programFolder;
     start.controls = this;
@@ -167,18 +212,22 @@ void TfrmVintra::FormCreate()
     c.start(start);
     placeBrowserViews();
     wireOnlineAndPages();
+    wireAddressBox();
     LoadLogo();
+    restoreCaptureOptions();
 
     c.acHomeExecute();
     c.state.showPage(FormState::WebPage);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximised at the first start; then as the user left it.
+    const std::optional<QByteArray> geometry = WindowSettings::readGeometry();
+    if (!geometry || !restoreGeometry(*geometry))
+        setWindowState(windowState() | Qt::WindowMaximized);
 
-    const QString templatePath = options_.arguments.value(0);
     if (!templatePath.isEmpty()) {
         try {
             c.loadtemplate(templatePath);
         } catch (...) {
-            showMessage(QStringLiteral("Can't load file ") + templatePath);
+            showMessage(sCannotLoadFile + templatePath);
         }
     }
     c.Timer.start();
@@ -191,6 +240,50 @@ void TfrmVintra::FormCreate()
     c.state.restoreControlMemo();
     saveCommand_->SeeIfExcelIsInstalled();
     FormResize();
+}
+
+void TfrmVintra::restoreCaptureOptions()
+{
+    CaptureOptions &options = core_->options;
+    WindowSettings::readCaptureOptions(options);
+    const bool autoTurn = options.autoTurn;
+    const int delay = options.delaySeconds;
+    ui_.cbAutoTurn->setChecked(autoTurn);
+    ui_.spSpeed->setValue(delay);
+}
+
+void TfrmVintra::wireAddressBox()
+{
+    QLineEdit *box = ui_.edAddress;
+    box->setPlaceholderText(sAddressPrompt);
+    connect(ui_.acFocusAddress, &QAction::triggered, box, [this, box] {
+        ui_.pg->setCurrentIndex(FormState::WebPage);
+        box->setFocus(Qt::ShortcutFocusReason);
+        box->selectAll();
+    });
+    connect(box, &QLineEdit::returnPressed, this, &TfrmVintra::edAddressReturnPressed);
+    connect(core_->WB->view(), &QWebEngineView::urlChanged, box, [box](const QUrl &address) {
+        // What the user is typing stays until Enter or Escape.
+        if (box->hasFocus() && box->isModified())
+            return;
+        box->setText(AddressShown(address, ProgramFolder));
+        box->setModified(false);
+    });
+}
+
+void TfrmVintra::edAddressReturnPressed()
+{
+    const QString typed = ui_.edAddress->text();
+    const QUrl address = AddressFromTyped(typed);
+    if (!address.isValid()) {
+        if (!typed.trimmed().isEmpty())
+            showMessage(sCannotOpenAddress.arg(typed.trimmed()));
+        return;
+    }
+    ui_.edAddress->setModified(false);
+    ui_.edAddress->setText(address.toString());
+    core_->WB->Navigate(address.toString());
+    core_->WB->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmVintra::placeBrowserViews()
@@ -229,7 +322,13 @@ void TfrmVintra::playQuestionSound()
     QApplication::beep();
 }
 
-void TfrmVintra::showAlertServer() { alertServer_->showAlert(); }
+void TfrmVintra::showAlertServer()
+{
+    // Made at its first use, in the language applied at start-up.
+    if (!alertServer_)
+        alertServer_ = new AlertServer(this);
+    alertServer_->showAlert();
+}
 
 void TfrmVintra::LoadLogo()
 {
@@ -273,6 +372,17 @@ void TfrmVintra::FormResize()
     core_->WBassist->view()->move(out.WBassist);
 }
 
+void TfrmVintra::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Floating toolbars were shown before the window: once it is up, each
+    // goes back on screen and above it.
+    QTimer::singleShot(0, this, [this] {
+        BringFloatingToolbarsOnScreen(*ui_.dpWeb);
+        BringFloatingToolbarsOnScreen(*ui_.dpData);
+    });
+}
+
 void TfrmVintra::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -292,10 +402,10 @@ void TfrmVintra::mmIndicClick() { core_->mmIndicClick(); }
 
 void TfrmVintra::acOpenExecute()
 {
-    QFileDialog od(this, QStringLiteral("Open extraction template"));
+    QFileDialog od(this, sOpenTemplateTitle);
     od.setObjectName(QStringLiteral("od"));
     od.setFileMode(QFileDialog::ExistingFile);
-    od.setNameFilter(QStringLiteral("QuorPage Library (*.qtp*)"));
+    od.setNameFilter(sTemplateFilter);
     od.setDirectory(ProgramFolder + QStringLiteral("templates"));
     if (od.exec() == QDialog::Accepted && !od.selectedFiles().isEmpty())
         core_->loadtemplate(od.selectedFiles().constFirst());
@@ -344,6 +454,10 @@ void TfrmVintra::setHint(const QString &control, const QString &text)
         if (button->defaultAction())
             button->defaultAction()->setToolTip(text);
         button->setToolTip(text);
+    } else if (auto *widget = findChild<QWidget *>(control)) {
+        widget->setToolTip(text);
+    } else if (auto *action = findChild<QAction *>(control)) {
+        action->setToolTip(text);
     }
 }
 
@@ -367,6 +481,12 @@ void TfrmVintra::setCaption(const QString &control, const QString &text)
         header->setText(text);
     else if (QToolButton *item = ui_.vpl->item(control))
         item->setText(text);
+    else if (control == QLatin1String("edURL"))
+        core_->state.setStatusLine(text);
+    else if (control == QLatin1String("itiCaptureBadge"))
+        ui_.itiCaptureBadge->setText(text + QChar(0x00A0));
+    else
+        SetTextOfControl(*this, control, text);
 }
 
 void TfrmVintra::setHeaderColours(const QString &header, const QColor &caption, const QColor &headerColour)
@@ -409,6 +529,7 @@ void TfrmVintra::FormClose()
     } catch (...) {
     }
     saveToolbarLayouts();
+    WindowSettings::writeGeometry(saveGeometry());
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

@@ -53,6 +53,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -67,6 +68,9 @@ private:
     void showAlertServer() override;
 
     void wireCommands();
+    void wireAddressBox();
+    void edAddressReturnPressed();
+    void restoreCaptureOptions();
     void bindState();
     void placeBrowserViews();
     // Browsing options, quick list, bookmark, update checks, bug report.

@@ -2,6 +2,10 @@
 
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 
 #include <unistd.h>
 
@@ -54,4 +58,29 @@ void VintraApplication::prepareEnvironment(bool headless)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", headless ? "--log-level=3 --disable-gpu" : "--log-level=3");
     defaultHandler = qInstallMessageHandler(dropEngineNotices);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool VintraApplication::IsSoftwareRasterizer(const QString &renderer)
+{
+    for (const char *name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void VintraApplication::chooseBrowserRenderer()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    QString renderer;
+    if (context.create() && context.makeCurrent(&surface)) {
+        renderer = QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+        context.doneCurrent();
+    }
+    // No OpenGL at all draws in software too.
+    if (renderer.isEmpty() || IsSoftwareRasterizer(renderer))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }

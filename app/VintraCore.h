@@ -14,6 +14,7 @@
 class CaptureRun;
 class ExtraDataCollection;
 class GridModel;
+class HomePageProbe;
 class LanguageTarget;
 class MainNavigation;
 class Notices;
@@ -52,11 +53,14 @@ public:
     GridModel *lv = nullptr;          // the grid's data
     QTimer Timer;                     // one-second ticks of the update button
 
-    // The user-agent text sent with the browser-type request.
+    // The user-agent text sent with the start-up browser-type request, then
+    // the identity chosen in the "Pass off as new browser..." menu.
     QString BrowserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 11.0; Windows NT 6.0)");
     void sendBrowserTypeRequest();
-    // An identity of the "Pass off as new browser..." menu was chosen.
+    // An identity was chosen: from now on every site the three browsers
+    // visit sees this agent. Empty: the engine's own agent again.
     void passOffAs(const QString &agent);
+    QString ownAgent() const { return ownAgent_; }
 
     // Reads the maker's site from the installation's index.ini.
     void setProgramFolder(const QString &programFolder);
@@ -80,6 +84,8 @@ public:
     CaptureRun &capture() { return *capture_; }
     ExtraDataCollection &extras() { return *extras_; }
     TemplateActivation &templates() { return *templates_; }
+    // Shows the home page's blocks that need the maker's or the demo site.
+    HomePageProbe &homeProbe() { return *homeProbe_; }
     void loadtemplate(const QString &path);
     bool PluginIsOK();
 
@@ -89,9 +95,12 @@ private:
     void readCaptionPrefix();
 
     MakerSite makerSite_;
+    QString ownAgent_;
+    bool agentChanged_ = false;
     QWidget *browserParent_;
     std::unique_ptr<MainNavigation> navigation_;
     std::unique_ptr<TemplateActivation> templates_;
     std::unique_ptr<ExtraDataCollection> extras_;
     std::unique_ptr<CaptureRun> capture_;
+    std::unique_ptr<HomePageProbe> homeProbe_;
 };

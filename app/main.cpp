@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
     }
     VintraApplication::prepareEnvironment(false);
     VintraApplication app(argc, argv);
+    VintraApplication::chooseBrowserRenderer();
 
     TfrmVintra::Options options;
     options.arguments = app.arguments().mid(1);

@@ -19,13 +19,13 @@ struct BrowserIdentity {
 };
 
 // What the main browser WB may load and run, as the user switches it, and
-// the browser identity it shows the maker's browser-type page. WBassist and
-// wb2 keep their start-up options.
+// the browser identity the sites see. WBassist and wb2 keep their start-up
+// options.
 class BrowsingOptions {
 public:
     static constexpr int BoxCount = 5;
 
-    // passOffAs sends the browser-type request with the agent text given.
+    // passOffAs makes the agent text given the one every site sees.
     BrowsingOptions(TQuorBrowser &WB, std::function<void(const QString &agent)> passOffAs);
 
     // A click on any box of cgBrowserOptions: every box, 0 to 4, is applied
@@ -36,8 +36,8 @@ public:
     // 26 while images load, 25 while they do not) is its state.
     void acShowBrowserImagesExecute(QAction &command);
 
-    // An identity item was chosen: its hint becomes the agent text, sent to
-    // the browser-type page with that one request.
+    // An identity item was chosen: its hint becomes the agent text of every
+    // request from then on; the page on screen stays.
     void Chrome1Click(const QString &hint);
 
     static const std::array<BrowserIdentity, 5> &Identities();

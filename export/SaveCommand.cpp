@@ -3,13 +3,19 @@
 #include "CsvWriter.h"
 #include "grid/GridModel.h"
 
-const QString kExcelPresentText = QStringLiteral("Excel present on PC.\r\nXLS format available");
-const QString kExcelAbsentText =
-    QStringLiteral("Excel not found on PC.\r\nYou need to save to CSV\r\n(text) format instead...");
+#include <QFileInfo>
+
+const QString kExcelPresentText = QStringLiteral("Workbook (.xlsx)\nexport available");
+const QString kExcelAbsentText = QStringLiteral("Workbooks cannot be\nsaved by this build:\nsave as CSV instead...");
+const QString kCsvFilterText = QStringLiteral("Text CSV file (*.csv)");
+const QString kWorkbookFilterText = QStringLiteral("Excel workbook (*.xlsx)");
 
 namespace {
 constexpr int kCsvFilter = 1;
 constexpr int kWorkbookFilter = 2;
+const QString kCsvExtension = QStringLiteral(".csv");
+const QString kWorkbookExtension = QStringLiteral(".xlsx");
+const QString kFirstProposal = QStringLiteral("DataSet - ");
 
 // Ends the busy indicator however the write ends.
 class ProgressScope {
@@ -60,51 +66,81 @@ SaveCommand::SaveCommand(GridModel &grid, SaveCommandHost &host, SaveCommandText
 
 void SaveCommand::SeeIfExcelIsInstalled()
 {
-    host_.setControlMemo(workbookAvailable_ ? kExcelPresentText : kExcelAbsentText);
+    host_.setControlMemo(workbookAvailable_ ? texts_.workbookAvailable : texts_.workbookUnavailable);
 }
 
 void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
 {
     SeeIfExcelIsInstalled();
     if (!workbookAvailable_ && sender == SaveSender::ExcelButton) {
-        host_.showMessage(kExcelAbsentText);
+        host_.showMessage(texts_.workbookUnavailable);
         return;
     }
     if (grid_.rowCount() == 0)
         return;
 
     SaveDialogRequest request;
-    request.filters = {QStringLiteral("Text CSV file (*.csv)"), QStringLiteral("Excel XLS file (*.xls*)")};
+    request.filters = {texts_.csvFilter, texts_.workbookFilter};
     request.filterIndex = sender == SaveSender::ExcelButton ? kWorkbookFilter : kCsvFilter;
-    request.fileName = proposedFileName_;
-    request.defaultSuffix = QStringLiteral("csv");
-    const std::optional<SaveDialogAnswer> answer = host_.askSaveFileName(request);
-    if (!answer)
-        return;
-    proposedFileName_ = answer->fileName;
+    const QString extension = request.filterIndex == kWorkbookFilter ? kWorkbookExtension : kCsvExtension;
+    request.fileName = proposedFileName_ == kFirstProposal ? proposedFileName_
+                                                           : ChangeFileExt(proposedFileName_, extension);
+    request.defaultSuffix = extension.mid(1);
+
+    // The dialog comes back until a name is accepted: a new file, or one
+    // the user agrees to replace.
+    std::optional<SaveDialogAnswer> answer;
+    QString target;
+    for (;;) {
+        answer = host_.askSaveFileName(request);
+        if (!answer)
+            return;
+        target = ChangeFileExt(answer->fileName,
+                               answer->filterIndex == kWorkbookFilter ? kWorkbookExtension : kCsvExtension);
+        if (mayWrite(target))
+            break;
+        request.fileName = target;
+        request.filterIndex = answer->filterIndex;
+        request.defaultSuffix = target.mid(target.lastIndexOf(QLatin1Char('.')) + 1);
+    }
     const QChar separatorChar = csvSeparatorChar(separator);
 
     try {
         if (answer->filterIndex == kWorkbookFilter) {
-            // The workbook is .xlsx, whatever extension was typed.
             try {
                 if (!workbookAvailable_)
                     throw ExportError(QStringLiteral("No workbook writer in this build."));
-                writeWorkbook(ChangeFileExt(answer->fileName, QStringLiteral(".xlsx")));
+                writeWorkbook(target);
+                proposedFileName_ = target;
+                host_.reportSaved(target, grid_.rowCount());
                 return;
             } catch (const ExportCancelled &) {
                 throw;
             } catch (...) {
                 // Any failure of the workbook: CSV instead, and say so.
             }
-            writeCsv(ChangeFileExt(answer->fileName, QStringLiteral(".csv")), separatorChar);
+            const QString fallback = ChangeFileExt(answer->fileName, kCsvExtension);
+            if (!mayWrite(fallback)) {
+                host_.showMessage(texts_.nosaveExcel1);
+                return;
+            }
+            writeCsv(fallback, separatorChar);
+            proposedFileName_ = fallback;
+            host_.reportSaved(fallback, grid_.rowCount());
             host_.showMessage(texts_.nosaveExcel1 + QLatin1Char('\n') + texts_.nosaveExcel2);
             return;
         }
-        writeCsv(ChangeFileExt(answer->fileName, QStringLiteral(".csv")), separatorChar);
+        writeCsv(target, separatorChar);
+        proposedFileName_ = target;
+        host_.reportSaved(target, grid_.rowCount());
     } catch (const ExportCancelled &) {
         // Stopped by the user: nothing was written, nothing to say.
     }
+}
+
+bool SaveCommand::mayWrite(const QString &fileName)
+{
+    return !QFileInfo::exists(fileName) || host_.confirmReplace(fileName);
 }
 
 void SaveCommand::writeCsv(const QString &fileName, QChar separator)

@@ -36,8 +36,13 @@ struct SaveDialogAnswer {
 class SaveCommandHost {
 public:
     virtual ~SaveCommandHost() = default;
-    // The save dialog (it asks before overwriting); nothing when cancelled.
+    // The save dialog; nothing when cancelled. The command itself asks
+    // about replacing a file, once it knows the name it will write.
     virtual std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) = 0;
+    // The file about to be written exists: true when it may be replaced.
+    virtual bool confirmReplace(const QString &fileName) = 0;
+    // The grid's rows were written to this file.
+    virtual void reportSaved(const QString &fileName, qint64 rows) = 0;
     // A modal message, and the side-bar memo mmControl.
     virtual void showMessage(const QString &text) = 0;
     virtual void setControlMemo(const QString &text) = 0;
@@ -49,16 +54,23 @@ public:
     virtual void endProgress() = 0;
 };
 
-// The language file's texts of the workbook fallback message; held by
-// reference, so that a language file applied later is used.
+// Texts of the availability probe, in the side-bar memo, and of the save
+// dialog's file types, as the program shows them without a language file.
+extern const QString kExcelPresentText;
+extern const QString kExcelAbsentText;
+extern const QString kCsvFilterText;
+extern const QString kWorkbookFilterText;
+
+// The language file's texts of the command; held by reference, so that a
+// language file applied later is used.
 struct SaveCommandTexts {
     const QString &nosaveExcel1;
     const QString &nosaveExcel2;
+    const QString &workbookAvailable = kExcelPresentText;
+    const QString &workbookUnavailable = kExcelAbsentText;
+    const QString &csvFilter = kCsvFilterText;
+    const QString &workbookFilter = kWorkbookFilterText;
 };
-
-// Texts of the availability probe, in the side-bar memo.
-extern const QString kExcelPresentText;
-extern const QString kExcelAbsentText;
 
 // True: this build writes workbooks itself.
 bool ExcelIsInstalledOnThisPC();
@@ -80,15 +92,21 @@ public:
     // Empties mmControl and shows whether workbooks can be saved.
     void SeeIfExcelIsInstalled();
 
-    // Asks for a file and writes the grid to it. A workbook that cannot be
-    // written is saved as CSV instead, with a message saying so. A CSV
-    // file that cannot be written raises ExportError for the window to show.
+    // Asks for a file and writes the grid to it: a workbook (.xlsx) or CSV
+    // (.csv), whatever extension was typed. Before replacing an existing
+    // file of that name it asks, and on No the dialog comes back. A workbook
+    // that cannot be written is saved as CSV instead, with a message saying
+    // so. A CSV file that cannot be written raises ExportError for the window
+    // to show. Each file written is reported with its row count.
     void acSaveExecute(SaveSender sender, CsvSeparator separator);
 
-    // The dialog proposes the last chosen name.
+    // The last file written, whose name the dialog proposes next time with
+    // the extension of the type preselected; "DataSet - " before any.
     QString proposedFileName() const { return proposedFileName_; }
 
 private:
+    // False when the file exists and the user keeps it.
+    bool mayWrite(const QString &fileName);
     void writeCsv(const QString &fileName, QChar separator);
     void writeWorkbook(const QString &fileName);
 

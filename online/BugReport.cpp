@@ -3,13 +3,28 @@
 #include "browser/QuorBrowser.h"
 #include "plugins/ActivePlugin.h"
 #include "state/Globals.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QDesktopServices>
+#include <QUrlQuery>
 
 const QString BugReport::SupportAddress = QStringLiteral("support@quorware.example");
 
-BugReport::BugReport(Notices &notices, TQuorBrowser &WB) : notices_(notices), WB_(WB) {}
+BugReport::BugReport(Notices &notices, TQuorBrowser &WB, OpenMail openMail, ShowByHand showByHand)
+    : notices_(notices), WB_(WB), openMail_(std::move(openMail)), showByHand_(std::move(showByHand))
+{
+    if (!openMail_)
+        openMail_ = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+}
+
+QString BugReport::Message(const QString &templateName, const QString &applicationName, const QString &version)
+{
+    const QUrl address = Address(templateName, applicationName, version);
+    const QUrlQuery query(address);
+    return QStringLiteral("Subject: ") + query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded)
+           + QStringLiteral("\n\n") + query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+}
 
 QUrl BugReport::Address(const QString &templateName, const QString &applicationName, const QString &version)
 {
@@ -27,15 +42,19 @@ QUrl BugReport::Address(const QString &templateName, const QString &applicationN
 void BugReport::acBugReportExecute()
 {
     if (!ActivePlugin) {
-        notices_.showMessage(QStringLiteral("No plug-in has been loaded."));
+        notices_.showMessage(sNoPluginLoaded);
         return;
     }
+    QString name;
     try {
-        const QString name = PluginText(ActivePlugin->Instance()->GetTemplateName());
-        QDesktopServices::openUrl(Address(name, CaptionPrefix, ProgramVersion));
+        name = PluginText(ActivePlugin->Instance()->GetTemplateName());
+        if (openMail_(Address(name, CaptionPrefix, ProgramVersion)))
+            return;
     } catch (...) {
-        // No mail program, or the desktop refused: nothing of our own to say.
     }
+    // No mail program, or the desktop refused: the user sends it by hand.
+    if (showByHand_)
+        showByHand_(SupportAddress, Message(name, CaptionPrefix, ProgramVersion));
 }
 
 void BugReport::itiBugItemClick() { acBugReportExecute(); }

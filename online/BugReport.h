@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class Notices;
 class TQuorBrowser;
 
@@ -10,10 +12,17 @@ class TQuorBrowser;
 // template and the program, and the maker's web site.
 class BugReport {
 public:
-    // WB opens the web site.
-    BugReport(Notices &notices, TQuorBrowser &WB);
+    // Hands a mailto: address to the mail program; false when none took it.
+    using OpenMail = std::function<bool(const QUrl &address)>;
+    // Shows the report for the user to send by hand: the support address and
+    // the message (subject and body).
+    using ShowByHand = std::function<void(const QString &to, const QString &message)>;
+
+    // WB opens the web site. openMail: the desktop's mail program by default.
+    BugReport(Notices &notices, TQuorBrowser &WB, OpenMail openMail = {}, ShowByHand showByHand = {});
 
     // Hands the mail address to the desktop; without a template, says so.
+    // When no mail program takes it, the report is shown to be sent by hand.
     void acBugReportExecute();
     // "Send Bug Report" and "Other enquiries" alike.
     void itiBugItemClick();
@@ -24,10 +33,14 @@ public:
     // and the application's names are percent-encoded, so that "&", "#" and
     // "%" in them cannot cut the body.
     static QUrl Address(const QString &templateName, const QString &applicationName, const QString &version);
+    // The same message as plain text: "Subject: ...", an empty line, the body.
+    static QString Message(const QString &templateName, const QString &applicationName, const QString &version);
 
     static const QString SupportAddress;
 
 private:
     Notices &notices_;
     TQuorBrowser &WB_;
+    OpenMail openMail_;
+    ShowByHand showByHand_;
 };

@@ -5,11 +5,14 @@
 #include "plugins/IPlugins.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
+#include "state/MessageTexts.h"
 #include "state/InstallSettings.h"
 #include "state/Notices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 ProgramUpdateCheck::ProgramUpdateCheck(FormState &state, Notices &notices, const MakerSite &makerSite,
                                        TQuorBrowser &wb2)
@@ -36,31 +39,69 @@ QString ProgramUpdateCheck::LocalDateStamp()
 
 void ProgramUpdateCheck::btnUpgradeClick() { CheckForProgUpdates(); }
 
+bool ProgramUpdateCheck::IsDateStamp(const QString &answer)
+{
+    qsizetype begin = 0;
+    qsizetype end = answer.size();
+    while (begin < end && answer[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && answer[end - 1].unicode() < 33)
+        --end;
+    if (end - begin != 8)
+        return false;
+    for (qsizetype i = begin; i < end; ++i)
+        if (answer[i].unicode() < u'0' || answer[i].unicode() > u'9')
+            return false;
+    return true;
+}
+
 void ProgramUpdateCheck::CheckForProgUpdates()
 {
     const QString base = makerSite_.address;
     const QString distrib = ReadDistrib();
     const QString query = QueryAddress(base, distrib);
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(TimeoutMs);
     state_.setUpdateProgHint(DownloadAddress(base, distrib));
 
+    // How the query's own load ended, when it failed.
+    QString failure;
     TQuorBrowser &wb2 = wb2_;
+    const QMetaObject::Connection watch = QObject::connect(
+        wb2.page(), &QWebEnginePage::loadingChanged, wb2.page(), [&failure, query](const QWebEngineLoadingInfo &info) {
+            if (!info.url().path().endsWith(QLatin1String("progdate.php")))
+                return;
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                failure.clear();
+            else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                failure = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                              ? sSiteStatus.arg(query, QString::number(info.errorCode()))
+                              : sSiteUnreachable.arg(query, info.errorString());
+        });
     wb2.Navigate(query);
-    WaitForBrowser(wb2, READYSTATE_COMPLETE, deadline);
+    const bool answered = WaitForBrowser(wb2, READYSTATE_COMPLETE, deadline);
+    QObject::disconnect(watch);
+    if (!answered) {
+        wb2.Stop();
+        failure = sSiteNoAnswer.arg(query, QString::number(TimeoutMs / 1000));
+    }
     // No body yet (the site never answered) reads as an empty answer.
-    const QString remote = EvaluateToText(wb2, QStringLiteral("document.body ? document.body.innerHTML : ''"));
-    const QString local = LocalDateStamp();
+    const QString remote = failure.isEmpty()
+                               ? EvaluateToText(wb2, QStringLiteral("document.body ? document.body.innerHTML : ''"))
+                               : QString();
+    if (failure.isEmpty() && !IsDateStamp(remote))
+        failure = sSiteNotADate.arg(query, remote.trimmed().left(80));
+    if (!failure.isEmpty()) {
+        // Not knowing is not being up to date.
+        notices_.showMessage(sUpdateCheckFailed.arg(failure));
+        return;
+    }
 
+    const QString local = LocalDateStamp();
     if (RemoteDateIsNewer(local, remote)) {
-        notices_.showMessage(QStringLiteral("\nUPGRADE WARNING\nThis software has been updated.\n"
-                                               "Please download the newer file at your earliest\n"
-                                               "convenience from: ")
-                                + base
-                                + QStringLiteral("...\n\nOr click on the button on my left...\n\n") + local
-                                + QStringLiteral(" f-w ") + remote);
+        notices_.showMessage(sUpgradeWarning.arg(base, local, remote));
         state_.setUpdateProgVisible(true);
     } else {
-        state_.setCaption(CaptionPrefix + QStringLiteral(" - No online upgrades detected..."));
-        notices_.showMessage(QStringLiteral("Your software is up to date!"));
+        state_.setCaption(CaptionPrefix + sNoOnlineUpgrades);
+        notices_.showMessage(sUpToDate);
     }
 }

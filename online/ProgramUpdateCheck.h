@@ -16,8 +16,16 @@ public:
 
     void btnUpgradeClick();
     // Shows the result in a message; a newer build also shows btnupdateprog.
-    // Waits at most 5000 ms for the site.
+    // Waits at most 5000 ms for the site. A site that cannot be reached,
+    // does not answer in time, answers with an error status or with
+    // anything but a datestamp gives "Could not check for updates: " and
+    // the cause, never "up to date".
     void CheckForProgUpdates();
+
+    static constexpr int TimeoutMs = 5000;
+    // Eight decimal digits (yyyymmdd), blanks and control characters around
+    // them ignored.
+    static bool IsDateStamp(const QString &answer);
 
     // base + Distrib + "progdate.php?prog=self", Distrib as it stands.
     static QString QueryAddress(const QString &base, const QString &distrib);

@@ -2,6 +2,7 @@
 
 #include "browser/QuorBrowser.h"
 #include "state/FormState.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QTimer>
@@ -25,13 +26,11 @@ void UpdateDownloads::btnupdateprogClick()
 {
     state_.setUpdateProgVisible(false);
     const QString address = state_.updateProgHint();
-    notices_.showMessage(QStringLiteral("Attempting to download your update: \n") + address
-                         + QStringLiteral("\nPlease save the file to a temporary folder..."));
+    notices_.showMessage(sDownloadUpdate.arg(address));
     try {
         navigateToDownload(address);
     } catch (...) {
-        notices_.showMessage(QStringLiteral("Can't download! Please do it manually\nfrom our web site, file:")
-                                + address);
+        notices_.showMessage(sCannotDownloadUpdate.arg(address));
     }
 }
 
@@ -40,12 +39,10 @@ void UpdateDownloads::btnUpdatepluginClick()
     state_.setUpdatePluginVisible(false);
     blinkTimer_.stop();
     const QString address = state_.updatePluginHint();
-    notices_.showMessage(QStringLiteral("Attempting to download plugin: \n") + address
-                            + QStringLiteral("\nPlease save this file to the Vintra folder,\n"
-                                             "or to a folder where you may easily find it again..."));
+    notices_.showMessage(sDownloadPlugin.arg(address));
     try {
         navigateToDownload(address);
     } catch (...) {
-        notices_.showMessage(QStringLiteral("Can't download this plugin!"));
+        notices_.showMessage(sCannotDownloadPlugin);
     }
 }

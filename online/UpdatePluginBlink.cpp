@@ -1,10 +1,11 @@
 #include "UpdatePluginBlink.h"
 
 #include "state/FormState.h"
+#include "state/MessageTexts.h"
 
 #include <QTimer>
 
-const QString UpdatePluginBlink::Caption = QStringLiteral("Update this plugin?");
+const QString &UpdatePluginBlink::Caption = sUpdateThisPlugin;
 
 UpdatePluginBlink::UpdatePluginBlink(FormState &state, QTimer &timer) : state_(state), timer_(timer) {}
 

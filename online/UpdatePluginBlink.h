@@ -16,7 +16,7 @@ public:
     void TimerTimer();
     bool firstTickDone() const { return firstTickDone_; }
 
-    static const QString Caption; // "Update this plugin?"
+    static const QString &Caption; // "Update this plugin?", or the language file's
     // What follows the last "/" of the address, up to its first ".".
     static QString FileStem(const QString &address);
 

@@ -2,6 +2,7 @@
 
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QSettings>
@@ -18,11 +19,11 @@ void Bookmark::AdvToolBarButton1Click()
 {
     TQuorBrowser *WB = &WB_;
     if (!WB->hasDocument())
-        throw BookmarkError("The browser shows no document to bookmark.");
+        throw BookmarkError(sNothingToBookmark.toStdString());
     bool ok = false;
     const QString title = EvaluateToText(*WB, QStringLiteral("document.title"), &ok);
     if (!ok)
-        throw BookmarkError("The page's title cannot be read.");
+        throw BookmarkError(sTitleUnreadable.toStdString());
     const QString address = WB->LocationURL();
 
     {
@@ -35,7 +36,7 @@ void Bookmark::AdvToolBarButton1Click()
     }
     setHint(address);
     setCaption(title);
-    notices_.showMessage(QStringLiteral("QuorBookMark Saved\n") + title + QLatin1Char('\n') + address);
+    notices_.showMessage(sBookmarkSaved + QLatin1Char('\n') + title + QLatin1Char('\n') + address);
 }
 
 void Bookmark::ReadFavoritePage()

@@ -2,6 +2,7 @@
 
 #include "QuorIndexFile.h"
 #include "browser/QuorBrowser.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QEvent>
@@ -12,7 +13,7 @@
 
 #include <stdexcept>
 
-const QString TfrmQuorList::Placeholder = QStringLiteral("No file named QUOR.QIDX found in current Vintra folder!");
+const QString &TfrmQuorList::Placeholder = sQuorListPlaceholder;
 
 TfrmQuorList::TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -50,7 +51,7 @@ void TfrmQuorList::LBDblClick()
             throw std::runtime_error("no line selected");
         WB_.Navigate(selected.constFirst()->text());
     } catch (...) {
-        notices_.showMessage(QStringLiteral("Cannot reach this page!"));
+        notices_.showMessage(sCannotReachPage);
     }
 }
 
@@ -73,6 +74,9 @@ bool TfrmQuorList::eventFilter(QObject *watched, QEvent *event)
 void TfrmQuorList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A tool window is not always activated when shown: the file is read
+    // now, so that the placeholder stays only when there is no file.
+    FormActivate();
     if (placed_)
         return;
     placed_ = true;

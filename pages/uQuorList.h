@@ -15,10 +15,11 @@ public:
     // WB opens the line double-clicked.
     TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner = nullptr);
 
-    static const QString Placeholder;
+    // The list's line until a file is read (the language file's text).
+    static const QString &Placeholder;
 
-    // Each activation reads the file again; a missing or unreadable file
-    // leaves the list as it was.
+    // Each activation, and each time the window is shown, reads the file
+    // again; a missing or unreadable file leaves the list as it was.
     void FormActivate();
     // Sends WB to the selected line.
     void LBDblClick();

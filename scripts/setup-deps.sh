@@ -9,6 +9,8 @@ PACKAGES=(
   libgl-dev libcpp-httplib-dev zlib1g-dev libsqlite3-dev
   python3 python3-openpyxl
   xvfb xauth
+  # the window on a virtual display: screenshots and bench/window-wait-cpu.sh
+  openbox xdotool imagemagick fonts-wqy-microhei
 )
 
 SUDO=""

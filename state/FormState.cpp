@@ -1,11 +1,13 @@
 #include "FormState.h"
 
-const QString FormState::ControlMemoAtRest = QStringLiteral("EXTRA DATA...");
+#include "MessageTexts.h"
 
-FormState::FormState(QObject *parent) : QObject(parent)
+FormState::FormState(QObject *parent) : QObject(parent), updatePluginCaption_(sUpdateThisPlugin)
 {
     panels_[2] = QStringLiteral("0 records in grid");
 }
+
+void FormState::restoreControlMemo() { setControlMemo(sExtraDataMemo); }
 
 void FormState::setCaption(const QString &text)
 {

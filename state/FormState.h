@@ -41,8 +41,7 @@ public:
     QString controlMemo() const { return controlMemo_; }
     void setControlMemo(const QString &text);
     // Its text at rest, when no extra data is being collected.
-    static const QString ControlMemoAtRest; // "EXTRA DATA..."
-    void restoreControlMemo() { setControlMemo(ControlMemoAtRest); }
+    void restoreControlMemo();
 
     // The run flag: the "Click to stop!" badge of itiCapture.
     bool runBadge() const { return runBadge_; }
@@ -113,7 +112,7 @@ private:
     QString pluginHomeHint_;
     bool updatePluginVisible_ = false;
     QString updatePluginHint_;
-    QString updatePluginCaption_ = QStringLiteral("Update this plugin?");
+    QString updatePluginCaption_;
     bool updateProgVisible_ = false;
     QString updateProgHint_;
 };

@@ -8,14 +8,171 @@ QString sBrowserReady;
 QString sNosaveExcel1;
 QString sNosaveExcel2;
 
-QString sTemplateInUse = QStringLiteral("A capture is running with this template. Stop it before opening another.");
-QString sTemplateStillRunning =
-    QStringLiteral("The template has not finished its last step yet. Try again in a moment, or restart Vintra.");
-QString sRunCompleted = QStringLiteral(" Your extraction has been completed.");
-QString sRunStopped = QStringLiteral(" Capture stopped. The rows captured so far are in the grid.");
-QString sRunNoRecords = QStringLiteral(" No records on this page - open a results page first.");
-QString sRunCutShort = QStringLiteral(" Capture cut short: %1 The rows captured so far are in the grid.");
-QString sPageNotLoaded = QStringLiteral("Page %1 (%2) could not be loaded: %3.");
-QString sTemplateSilent = QStringLiteral("The template %1 did not answer (%2).");
-QString sTemplateFailed = QStringLiteral("The template %1 failed in %2.");
-QString sDetailPagesNotLoaded = QStringLiteral("%1 detail pages did not load.");
+QString sUpToDate;
+QString sNoOnlineUpgrades;
+QString sUpgradeWarning;
+QString sUpdateCheckFailed;
+QString sSiteNoAnswer;
+QString sSiteUnreachable;
+QString sSiteStatus;
+QString sSiteNotADate;
+QString sDownloadUpdate;
+QString sCannotDownloadUpdate;
+QString sDownloadPlugin;
+QString sCannotDownloadPlugin;
+QString sUpdateThisPlugin;
+QString sDownloadTitle;
+QString sNoPluginLoaded;
+QString sBugReportTitle;
+QString sNoMailProgram;
+QString sCopy;
+QString sCopied;
+QString sClose;
+QString sQuorListPlaceholder;
+QString sCannotReachPage;
+QString sBookmarkSaved;
+QString sNothingToBookmark;
+QString sTitleUnreadable;
+QString sWelcome;
+QString sCannotLoadFile;
+QString sUnexpectedFailure;
+QString sExtraDataMemo;
+QString sWorkbookAvailable;
+QString sWorkbookUnavailable;
+QString sOpenTemplateTitle;
+QString sTemplateFilter;
+QString sSaveTitle;
+QString sCsvFilter;
+QString sWorkbookFilter;
+QString sReplaceFile;
+QString sRowsSaved;
+QString sSaving;
+QString sCancel;
+QString sAddressPrompt;
+QString sCannotOpenAddress;
+QString sOneOfMany;
+QString sAlertServerProblem;
+QString sAlertAlreadyPresent;
+QString sTemplateInUse;
+QString sTemplateStillRunning;
+QString sRunCompleted;
+QString sRunStopped;
+QString sRunNoRecords;
+QString sRunCutShort;
+QString sPageNotLoaded;
+QString sTemplateSilent;
+QString sTemplateFailed;
+QString sDetailPagesNotLoaded;
+QString sExtractionStarted;
+QString sLoadingPage;
+QString sNextPageNotAccessible;
+QString sNoNextPage;
+QString sTryingNextPage;
+QString sNavigatingTo;
+QString sApplicationProblemExit;
+QString sQuorWishes;
+QString sQuorSmiles;
+QString sDoneCollecting;
+QString sGettingExtraData;
+QString sApplicationProblem;
+QString sCheckingPluginUpdates;
+QString sTemplateCaption;
+QString sPluginHome;
+QString sPluginUpdate;
+
+namespace {
+// English texts are in C++ notation; a language file writes a line break as "\n".
+const LanguageText Additional[] = {
+    {&sUpToDate, "inStrings", "sUpToDate", "Your software is up to date!"},
+    {&sNoOnlineUpgrades, "inStrings", "sNoOnlineUpgrades", " - No online upgrades detected..."},
+    {&sUpgradeWarning, "inStrings", "sUpgradeWarning", "\nUPGRADE WARNING\nThis software has been updated.\nPlease download the newer file at your earliest\nconvenience from: %1...\n\nOr click on the button on my left...\n\n%2 f-w %3"},
+    {&sUpdateCheckFailed, "inStrings", "sUpdateCheckFailed", "Could not check for updates: %1"},
+    {&sSiteNoAnswer, "inStrings", "sSiteNoAnswer", "%1 did not answer within %2 seconds."},
+    {&sSiteUnreachable, "inStrings", "sSiteUnreachable", "%1 cannot be reached (%2)."},
+    {&sSiteStatus, "inStrings", "sSiteStatus", "%1 answered with the HTTP status %2."},
+    {&sSiteNotADate, "inStrings", "sSiteNotADate", "the answer of %1 is not a date: \"%2\"."},
+    {&sDownloadUpdate, "inStrings", "sDownloadUpdate", "Attempting to download your update: \n%1\nPlease save the file to a temporary folder..."},
+    {&sCannotDownloadUpdate, "inStrings", "sCannotDownloadUpdate", "Can't download! Please do it manually\nfrom our web site, file:%1"},
+    {&sDownloadPlugin, "inStrings", "sDownloadPlugin", "Attempting to download plugin: \n%1\nPlease save this file to the Vintra folder,\nor to a folder where you may easily find it again..."},
+    {&sCannotDownloadPlugin, "inStrings", "sCannotDownloadPlugin", "Can't download this plugin!"},
+    {&sUpdateThisPlugin, "LeftBar", "btnUpdateplugin.Caption", "Update this plugin?"},
+    {&sDownloadTitle, "Dialogs", "dl.Caption", "Save the downloaded file"},
+    {&sNoPluginLoaded, "inStrings", "sNoPluginLoaded", "No plug-in has been loaded."},
+    {&sBugReportTitle, "Dialogs", "bug.Caption", "Bug report"},
+    {&sNoMailProgram, "Dialogs", "bug.NoMailProgram", "No mail program could be started. Please send this report to %1 yourself:"},
+    {&sCopy, "Dialogs", "Copy", "Copy"},
+    {&sCopied, "Dialogs", "Copied", "Copied to the clipboard."},
+    {&sClose, "Dialogs", "Close", "Close"},
+    {&sQuorListPlaceholder, "inStrings", "sQuorListPlaceholder", "No file named QUOR.QIDX found in current Vintra folder!"},
+    {&sCannotReachPage, "inStrings", "sCannotReachPage", "Cannot reach this page!"},
+    {&sBookmarkSaved, "inStrings", "sBookmarkSaved", "QuorBookMark Saved"},
+    {&sNothingToBookmark, "inStrings", "sNothingToBookmark", "The browser shows no document to bookmark."},
+    {&sTitleUnreadable, "inStrings", "sTitleUnreadable", "The page's title cannot be read."},
+    {&sWelcome, "inStrings", "sWelcome", "Welcome!"},
+    {&sCannotLoadFile, "inStrings", "sCannotLoadFile", "Can't load file "},
+    {&sUnexpectedFailure, "inStrings", "sUnexpectedFailure", "Unexpected failure"},
+    {&sExtraDataMemo, "LeftBar", "mmControl.text", "EXTRA DATA..."},
+    {&sWorkbookAvailable, "LeftBar", "mmControl.Workbook", "Workbook (.xlsx)\nexport available"},
+    {&sWorkbookUnavailable, "LeftBar", "mmControl.NoWorkbook", "Workbooks cannot be\nsaved by this build:\nsave as CSV instead..."},
+    {&sOpenTemplateTitle, "Dialogs", "od.Caption", "Open extraction template"},
+    {&sTemplateFilter, "Dialogs", "od.Filter", "QuorPage Library (*.qtp*)"},
+    {&sSaveTitle, "Dialogs", "sd.Caption", "Save as..."},
+    {&sCsvFilter, "Dialogs", "sd.CsvFilter", "Text CSV file (*.csv)"},
+    {&sWorkbookFilter, "Dialogs", "sd.WorkbookFilter", "Excel workbook (*.xlsx)"},
+    {&sReplaceFile, "Dialogs", "sd.Replace", "%1 already exists.\nDo you want to replace it?"},
+    {&sRowsSaved, "inStrings", "sRowsSaved", "%1 rows saved to %2"},
+    {&sSaving, "Dialogs", "sd.Saving", "Saving %1..."},
+    {&sCancel, "Dialogs", "Cancel", "Cancel"},
+    {&sAddressPrompt, "Buttons", "edAddress.Prompt", "Type an address and press Enter (Ctrl+L)"},
+    {&sCannotOpenAddress, "inStrings", "sCannotOpenAddress", "\"%1\" is not an address the browser can open."},
+    {&sOneOfMany, "Dialogs", "AlertServer.Position", "%1 of %2"},
+    {&sAlertServerProblem, "inStrings", "sAlertServerProblem", "<B>SERVER PROBLEM?</B><BR><BR>The next page is not accessible. There might be a problem with <BR>the server at the other end, or with your own connection to the web. <BR>Please check your <B>internet connection </B>and retry later...<BR><BR>Vintra -- information"},
+    {&sAlertAlreadyPresent, "inStrings", "sAlertAlreadyPresent", "<BR>Vintra -- information (cnt'd)<BR><BR>This data is <B>already present</B> in the grid! <BR>Turn to the next page <B>manually</B> if necessary...<BR>"},
+    {&sExtractionStarted, "inStrings", "sExtractionStarted", "Extraction process started... Please wait! "},
+    {&sTemplateInUse, "inStrings", "sTemplateInUse", "A capture is running with this template. Stop it before opening another."},
+    {&sTemplateStillRunning, "inStrings", "sTemplateStillRunning", "The template has not finished its last step yet. Try again in a moment, or restart Vintra."},
+    {&sRunCompleted, "inStrings", "sRunCompleted", " Your extraction has been completed."},
+    {&sRunStopped, "inStrings", "sRunStopped", " Capture stopped. The rows captured so far are in the grid."},
+    {&sRunNoRecords, "inStrings", "sRunNoRecords", " No records on this page - open a results page first."},
+    {&sRunCutShort, "inStrings", "sRunCutShort", " Capture cut short: %1 The rows captured so far are in the grid."},
+    {&sPageNotLoaded, "inStrings", "sPageNotLoaded", "Page %1 (%2) could not be loaded: %3."},
+    {&sTemplateSilent, "inStrings", "sTemplateSilent", "The template %1 did not answer (%2)."},
+    {&sTemplateFailed, "inStrings", "sTemplateFailed", "The template %1 failed in %2."},
+    {&sDetailPagesNotLoaded, "inStrings", "sDetailPagesNotLoaded", "%1 detail pages did not load."},
+    {&sLoadingPage, "inStrings", "sLoadingPage", " loading page... "},
+    {&sNextPageNotAccessible, "inStrings", "sNextPageNotAccessible", " Next page not accessible. Please check your internet connection and retry later..."},
+    {&sNoNextPage, "inStrings", "sNoNextPage", "No next page accessible..."},
+    {&sTryingNextPage, "inStrings", "sTryingNextPage", "Trying to reach the Next Page..."},
+    {&sNavigatingTo, "inStrings", "sNavigatingTo", "Navigating to... "},
+    {&sApplicationProblemExit, "inStrings", "sApplicationProblemExit", "Application Problem. Exit!"},
+    {&sQuorWishes, "inStrings", "sQuorWishes", "Quor Wishes you a great day... B-}"},
+    {&sQuorSmiles, "inStrings", "sQuorSmiles", "Quor Smiles... B-}"},
+    {&sDoneCollecting, "inStrings", "sDoneCollecting", "Done collecting data from: "},
+    {&sGettingExtraData, "inStrings", "sGettingExtraData", "Getting extra data from: "},
+    {&sApplicationProblem, "inStrings", "sApplicationProblem", "Application Problem"},
+    {&sCheckingPluginUpdates, "inStrings", "sCheckingPluginUpdates", " Checking for updates on this plugin..."},
+    {&sTemplateCaption, "inStrings", "sTemplateCaption", " Template: %1 created by %2 [%3]"},
+    {&sPluginHome, "inStrings", "sPluginHome", "Plugin: "},
+    {&sPluginUpdate, "inStrings", "sPluginUpdate", "There is an update for this plugin:\n%1\nDatestamps: %2 f-w %3"},
+};
+
+// Every text starts as its English one.
+const bool EnglishTextsSet = [] {
+    for (const LanguageText &t : Additional)
+        *t.text = QString::fromUtf8(t.english);
+    return true;
+}();
+}
+
+std::span<const LanguageText> AdditionalMessageTexts()
+{
+    (void)EnglishTextsSet;
+    return Additional;
+}
+
+QString UnescapeLineBreaks(const QString &value)
+{
+    QString text = value;
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return text;
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <span>
+
 // Message texts set from the language file; empty until it is applied.
 extern QString sNoTemplate;
 extern QString sNoValidTemplate;
@@ -11,8 +13,65 @@ extern QString sBrowserReady;
 extern QString sNosaveExcel1;
 extern QString sNosaveExcel2;
 
-// Texts of the capture and the templates beyond those above; English until
-// the language file says otherwise.
+// The other texts the program shows, each with its language-file key beside
+// the seven above. These hold their English text from the start, so that a
+// missing or broken language file never leaves a message empty. "%1", "%2"...
+// stand for what the message names.
+
+// Update checks and downloads.
+extern QString sUpToDate;              // "Your software is up to date!"
+extern QString sNoOnlineUpgrades;      // caption end " - No online upgrades detected..."
+extern QString sUpgradeWarning;        // %1 the maker's site, %2 local date, %3 the site's date
+extern QString sUpdateCheckFailed;     // "Could not check for updates: %1"
+extern QString sSiteNoAnswer;          // %1 address, %2 seconds
+extern QString sSiteUnreachable;       // %1 address, %2 the engine's reason
+extern QString sSiteStatus;            // %1 address, %2 HTTP status
+extern QString sSiteNotADate;          // %1 address, %2 the answer
+extern QString sDownloadUpdate;        // %1 address
+extern QString sCannotDownloadUpdate;  // %1 address
+extern QString sDownloadPlugin;        // %1 address
+extern QString sCannotDownloadPlugin;
+extern QString sUpdateThisPlugin;      // btnUpdateplugin's caption at rest
+extern QString sDownloadTitle;         // the downloaded file's save dialog
+
+// Bug report.
+extern QString sNoPluginLoaded;
+extern QString sBugReportTitle;
+extern QString sNoMailProgram;         // %1 the support address
+extern QString sCopy;
+extern QString sCopied;
+extern QString sClose;
+
+// Quick list and bookmark.
+extern QString sQuorListPlaceholder;
+extern QString sCannotReachPage;
+extern QString sBookmarkSaved;
+extern QString sNothingToBookmark;
+extern QString sTitleUnreadable;
+
+// The window, its dialogs and the save command.
+extern QString sWelcome;               // the caption's end at start-up
+extern QString sCannotLoadFile;        // followed by the path
+extern QString sUnexpectedFailure;
+extern QString sExtraDataMemo;         // mmControl at rest
+extern QString sWorkbookAvailable;     // mmControl after the writer probe
+extern QString sWorkbookUnavailable;
+extern QString sOpenTemplateTitle;
+extern QString sTemplateFilter;
+extern QString sSaveTitle;
+extern QString sCsvFilter;
+extern QString sWorkbookFilter;
+extern QString sReplaceFile;           // %1 the file
+extern QString sRowsSaved;             // %1 rows, %2 the file
+extern QString sSaving;                // %1 the file name
+extern QString sCancel;
+extern QString sAddressPrompt;         // the address box, empty
+extern QString sCannotOpenAddress;     // %1 what was typed
+extern QString sOneOfMany;             // the alert window's "%1 of %2"
+extern QString sAlertServerProblem;    // markup
+extern QString sAlertAlreadyPresent;   // markup
+
+// Capture runs (captions, the status line, the progress memo).
 extern QString sTemplateInUse;        // opening a template during a run
 extern QString sTemplateStillRunning; // a template's hook has not returned
 extern QString sRunCompleted;         // " Your extraction has been completed."
@@ -23,3 +82,33 @@ extern QString sPageNotLoaded;        // %1 page number, %2 address, %3 reason
 extern QString sTemplateSilent;       // %1 template, %2 hook
 extern QString sTemplateFailed;       // %1 template, %2 "Hook: message"
 extern QString sDetailPagesNotLoaded; // %1 how many
+extern QString sExtractionStarted;
+extern QString sLoadingPage;           // caption: followed by the address
+extern QString sNextPageNotAccessible;
+extern QString sNoNextPage;
+extern QString sTryingNextPage;
+extern QString sNavigatingTo;          // followed by the address
+extern QString sApplicationProblemExit;
+extern QString sQuorWishes;
+extern QString sQuorSmiles;
+extern QString sDoneCollecting;        // followed by the address
+extern QString sGettingExtraData;      // followed by the address
+
+// Template activation.
+extern QString sApplicationProblem;
+extern QString sCheckingPluginUpdates;
+extern QString sTemplateCaption;       // %1 name, %2 author, %3 note
+extern QString sPluginHome;            // followed by the start page
+extern QString sPluginUpdate;          // %1 address, %2 local date, %3 the site's date
+
+// One of the texts above with its place in the language file.
+struct LanguageText {
+    QString *text;
+    const char *section;
+    const char *key;
+    const char *english;
+};
+std::span<const LanguageText> AdditionalMessageTexts();
+
+// Language files write a line break inside a value as "\n".
+QString UnescapeLineBreaks(const QString &value);

@@ -73,6 +73,48 @@ const MessageStep MessageSteps[] = {
     {"sLinesInGrid", "lines in grid", &sLinesInGrid},
 };
 
+// Controls beyond the specified steps, by object name.
+const TextStep AdditionalControlSteps[] = {
+    {"Buttons", "tbbHome.Caption", "Home", TextStep::Caption, "mnBtnHome"},
+    {"Buttons", "btnFavorite.Caption", "Bookmark", TextStep::Caption, "btnFavorite"},
+    {"Buttons", "btnFavorite.hint", "Bookmark this page", TextStep::Hint, "btnFavorite"},
+    {"Buttons", "tbbCapture.Caption", "Capture", TextStep::Caption, "tbbCapture"},
+    {"Buttons", "tbbSaveXLS.Caption", "Excel", TextStep::Caption, "tbbSaveXLS"},
+    {"Buttons", "tbbCSV.Caption", "CSV", TextStep::Caption, "tbbcsv"},
+    {"Buttons", "btnUpgrade.Caption", "Upgrade?", TextStep::Caption, "btnUpgrade"},
+    {"Buttons", "btnUpgrade.hint", "Check for a newer Vintra", TextStep::Hint, "btnUpgrade"},
+    {"Buttons", "AdvGlowButton1.hint", "Report a bug", TextStep::Hint, "AdvGlowButton1"},
+    {"Buttons", "edAddress.hint", "Address of the page shown: type another and press Enter (Ctrl+L)", TextStep::Hint,
+     "edAddress"},
+    {"Toolbars", "tbOpen.Caption", "Open", TextStep::Caption, "tbOpen"},
+    {"Toolbars", "tbAddress.Caption", "Address", TextStep::Caption, "tbAddress"},
+    {"Toolbars", "tbCurrentPage.Caption", "Current Page", TextStep::Caption, "tbCurrentPage"},
+    {"Toolbars", "tbNavigate.Caption", "Navigate", TextStep::Caption, "tbNavigate"},
+    {"Toolbars", "tbData.Caption", "Data", TextStep::Caption, "tbData"},
+    {"Toolbars", "tbSave.Caption", "Save as...", TextStep::Caption, "tbSave"},
+    {"Toolbars", "tbDelete.Caption", "Delete", TextStep::Caption, "tbDelete"},
+    {"Toolbars", "tbUpdate.Caption", "Upgrade", TextStep::Caption, "tbUpdate"},
+    {"Menus", "mnHomeVintra.Caption", "Home - Vintra", TextStep::Caption, "mnHomeVintra"},
+    {"Menus", "mnPlugInHome.Caption", "PlugIn - Home", TextStep::Caption, "mnPlugInHome"},
+    {"Menus", "mnPassOff.Caption", "Pass off as new browser...", TextStep::Caption, "mnPassOff"},
+    {"Menus", "mnOwnIdentity.Caption", "Vintra's own identity", TextStep::Caption, "mnOwnIdentity"},
+    {"Menus", "ShowHideQuorListWindowlet1.Caption", "Show/Hide QuorList Windowlet", TextStep::Caption,
+     "ShowHideQuorListWindowlet1"},
+    {"Menus", "mnShowOptions.Caption", "Show Browsing Options ON/OFF", TextStep::Caption, "mnShowOptions"},
+    {"Menus", "mnComma.Caption", "Comma (\",\")", TextStep::Caption, "mnComma"},
+    {"Menus", "mnSemicolon.Caption", "Semi-colon (\";\")", TextStep::Caption, "mnSemicolon"},
+    {"Menus", "mnTab.Caption", "Tab (\"     \")", TextStep::Caption, "mnTab"},
+    {"LeftBar", "itiCaptureBadge.Caption", "Click to stop!", TextStep::Caption, "itiCaptureBadge"},
+    {"LeftBar", "btnupdateprog.Caption", "Upgrade software?", TextStep::Caption, "btnupdateprog"},
+    {"LeftBar", "edURL.text", "URL Navigator", TextStep::Caption, "edURL"},
+    {"Browsing", "cgBrowserOptions.Caption", "Browser Options", TextStep::Caption, "cgBrowserOptions"},
+    {"Browsing", "cbLoadImages.Caption", "Load images (Y/N)", TextStep::Caption, "cbLoadImages"},
+    {"Browsing", "cbLoadSounds.Caption", "Load sounds (Y/N)", TextStep::Caption, "cbLoadSounds"},
+    {"Browsing", "cbLoadVideos.Caption", "Load videos (Y/N)", TextStep::Caption, "cbLoadVideos"},
+    {"Browsing", "cbActivateJavaScript.Caption", "Activate JavaScript (Y/N)", TextStep::Caption, "cbActivateJavaScript"},
+    {"Browsing", "cbShowWarnings.Caption", "Show warnings (Y/N)", TextStep::Caption, "cbShowWarnings"},
+};
+
 QString read(const IniFile &ini, const char *section, const char *key, const QString &defaultText)
 {
     return ini.readString(QLatin1String(section), QLatin1String(key), defaultText);
@@ -148,6 +190,24 @@ void ApplyLanguageFile(const QString &fileName, LanguageTarget &form)
 
     for (const MessageStep &step : MessageSteps)
         *step.text = read(ini, "inStrings", step.key, QString::fromUtf8(step.defaultText));
+}
+
+void ApplyAdditionalTexts(const QString &fileName, LanguageTarget &form)
+{
+    const IniFile ini(fileName);
+    for (const LanguageText &t : AdditionalMessageTexts())
+        *t.text = UnescapeLineBreaks(read(ini, t.section, t.key, QString::fromUtf8(t.english)));
+    for (const TextStep &step : AdditionalControlSteps)
+        applyText(ini, step, form);
+}
+
+QList<ControlTextKey> AdditionalControlKeys()
+{
+    QList<ControlTextKey> keys;
+    for (const TextStep &step : AdditionalControlSteps)
+        keys.append({QString::fromUtf8(step.section), QString::fromUtf8(step.key), QString::fromUtf8(step.defaultText),
+                     QString::fromUtf8(step.control)});
+    return keys;
 }
 
 QString LanguageFilePath(const QString &programFolder, const QString &lingo)

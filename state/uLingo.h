@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 #include <stdexcept>
@@ -24,6 +25,23 @@ public:
 // that cannot be read raises LanguageFileError, leaving the steps after it
 // undone.
 void ApplyLanguageFile(const QString &fileName, LanguageTarget &form);
+
+// Every other text of the window and its messages (the keys beside the
+// specified ones): captions of toolbar buttons, toolbars, menus and the
+// browsing options, and the message texts of MessageTexts.h. A key missing
+// from the file gives the English text. Independent of ApplyLanguageFile's
+// colours: a colour that cannot be read does not stop these.
+void ApplyAdditionalTexts(const QString &fileName, LanguageTarget &form);
+
+// The keys ApplyAdditionalTexts gives to controls: section, key, English
+// text and the control's object name.
+struct ControlTextKey {
+    QString section;
+    QString key;
+    QString english;
+    QString control;
+};
+QList<ControlTextKey> AdditionalControlKeys();
 
 // The language file of an installation: programFolder, the language folder
 // and "vintra.ini"; folder and file name are found without regard to case.

@@ -5,12 +5,18 @@
 #include "browser/QuorBrowser.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
+#include "state/IniFile.h"
 #include "state/MessageTexts.h"
+#include "state/uLingo.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
+#include <QAction>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -28,6 +34,35 @@ QString installation(const QString &name, const QByteArray &indexIni = {})
     if (!indexIni.isNull())
         TestEnvironment::writeFile(folder + "index.ini", indexIni);
     return folder;
+}
+
+// What a control shows for a key of the language file: its hint, or its
+// caption as the control of that kind shows one.
+QString shownText(TfrmVintra &window, const ControlTextKey &key)
+{
+    QObject *control = window.findChild<QObject *>(key.control);
+    if (!control)
+        return QStringLiteral("(no control %1)").arg(key.control);
+    if (key.key.endsWith(QLatin1String(".hint"), Qt::CaseInsensitive)) {
+        if (auto *action = qobject_cast<QAction *>(control))
+            return action->toolTip();
+        return static_cast<QWidget *>(control)->toolTip();
+    }
+    if (auto *button = qobject_cast<QToolButton *>(control))
+        return button->defaultAction() ? button->defaultAction()->iconText() : button->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->text();
+    if (auto *action = qobject_cast<QAction *>(control))
+        return action->text();
+    if (auto *menu = qobject_cast<QMenu *>(control))
+        return menu->title();
+    if (auto *bar = qobject_cast<QToolBar *>(control))
+        return bar->windowTitle();
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return label->text().remove(QChar(0x00A0));
+    if (auto *line = qobject_cast<QLineEdit *>(control))
+        return line->text();
+    return QStringLiteral("(unknown kind of control %1)").arg(key.control);
 }
 
 std::unique_ptr<TfrmVintra> startWindow(const QString &folder) { return StartTestWindow(folder); }
@@ -48,6 +83,7 @@ private slots:
     void brokenFilesNeverStopStartUp();
     void optionsPanelMakesTheBrowserShorter();
     void progressIndicatorClickShowsTheGrid();
+    void frenchWindowIsFrenchThroughout();
 };
 
 void TestMainWindow::startsWithoutIndexIni()
@@ -60,8 +96,8 @@ void TestMainWindow::startsWithoutIndexIni()
     QCOMPARE(Child<QTabWidget>(*window, "pg")->tabText(0), QStringLiteral("Web Navigation"));
     QCOMPARE(core.state.statusPanel(2), QStringLiteral("0 lines in grid"));
     QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("tbbBack"))->toolTip(), QStringLiteral("Go Back"));
-    // The last start-up step tells whether workbooks can be saved.
-    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Excel present on PC.\nXLS format available"));
+    // The last start-up step tells whether workbooks can be saved, as true on Linux.
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Workbook (.xlsx)\nexport available"));
     const QString text = pageText(*core.WB);
     QVERIFY2(text.startsWith(QStringLiteral("Vintra - 1.4")), qPrintable(text.left(80)));
     QVERIFY(text.contains(QStringLiteral("Vintra v. 1.4 (24JUN2014-)")));
@@ -79,7 +115,7 @@ void TestMainWindow::startsWithAnInstallationsNameAndLanguage()
     QVERIFY(QFile::copy(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini"), folder + "FR/vintra.ini"));
     auto window = startWindow(folder);
     VintraCore &core = window->core();
-    QCOMPARE(window->windowTitle(), QStringLiteral("Moissonneur: Welcome!"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Moissonneur: Bienvenue !"));
     QCOMPARE(Child<QTabWidget>(*window, "pg")->tabText(0), QStringLiteral("Navigation web"));
     QCOMPARE(core.state.statusPanel(2), QStringLiteral("0 lignes dans la grille"));
     QCOMPARE(Child<QPlainTextEdit>(*window, "mmIndic")->toPlainText(), QStringLiteral("INDICATEUR DE PROGRESSION"));
@@ -127,6 +163,40 @@ void TestMainWindow::progressIndicatorClickShowsTheGrid()
     auto window = startWindow(installation(QStringLiteral("click")));
     QTest::mouseClick(Child<QPlainTextEdit>(*window, "mmIndic")->viewport(), Qt::LeftButton);
     QCOMPARE(Child<QTabWidget>(*window, "pg")->currentIndex(), 1);
+}
+
+void TestMainWindow::frenchWindowIsFrenchThroughout()
+{
+    const QString folder = installation(QStringLiteral("french-all"), "[Application]\nLingo=FR\n");
+    const QString french = QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini");
+    QDir().mkpath(folder + "FR");
+    QVERIFY(QFile::copy(french, folder + "FR/vintra.ini"));
+    QVERIFY(QFile::copy(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/homepage.html"), folder + "FR/homepage.html"));
+    auto window = startWindow(folder);
+    // The home page too, from the language folder's translation.
+    const QString home = pageText(*window->core().WB);
+    QVERIFY2(home.startsWith(QStringLiteral("Vintra - 1.4")), qPrintable(home.left(80)));
+    QVERIFY2(home.contains(QStringLiteral("Vintra en quatre étapes")), qPrintable(home.left(400)));
+    QVERIFY(home.contains(QStringLiteral("Vintra v. 1.4 (24JUN2014-)")));
+    const IniFile ini(french);
+    // Every caption and hint beyond the specified ones, as the file says.
+    for (const ControlTextKey &key : AdditionalControlKeys()) {
+        const QString expected = ini.readString(key.section, key.key, QString());
+        QCOMPARE(shownText(*window, key), expected);
+    }
+    for (const LanguageText &t : AdditionalMessageTexts())
+        QCOMPARE(*t.text, UnescapeLineBreaks(ini.readString(QLatin1String(t.section), QLatin1String(t.key), QString())));
+    QCOMPARE(Child<QLineEdit>(*window, "edAddress")->placeholderText(), QStringLiteral("Tapez une adresse puis Entrée (Ctrl+L)"));
+    QCOMPARE(Child<QPlainTextEdit>(*window, "mmControl")->toPlainText(), QStringLiteral("Classeur (.xlsx)\ndisponible"));
+    QCOMPARE(Child<QLineEdit>(*window, "edURL")->text(), QStringLiteral("Navigateur d'adresses"));
+    QCOMPARE(Child<QToolButton>(*window, "btnUpdateplugin")->text(), QStringLiteral("Mettre à jour ce modèle ?"));
+    // Back to English for the other tests of this program.
+    struct NoControls : LanguageTarget {
+        void setHint(const QString &, const QString &) override {}
+        void setCaption(const QString &, const QString &) override {}
+        void setHeaderColours(const QString &, const QColor &, const QColor &) override {}
+    } none;
+    ApplyAdditionalTexts(TestEnvironment::freshFolder(QStringLiteral("english")) + "/vintra.ini", none);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -49,6 +49,10 @@ private slots:
     void colours_data();
     void colours();
     void languagePathIgnoresCase();
+    void additionalTextsFollowTheFile();
+    void englishFileSaysWhatTheProgramSaysWithoutOne();
+    void shippedLanguageFilesCarryEveryText_data();
+    void shippedLanguageFilesCarryEveryText();
 };
 
 void TestSettingsFiles::iniSemantics_data()
@@ -213,6 +217,96 @@ void TestSettingsFiles::languagePathIgnoresCase()
     RecordingForm form;
     ApplyLanguageFile(path, form);
     QCOMPARE(sBrowserReady, QStringLiteral("Prêt"));
+}
+
+void TestSettingsFiles::additionalTextsFollowTheFile()
+{
+    const QString path = TestEnvironment::freshFolder(QStringLiteral("more")) + "/vintra.ini";
+    QVERIFY(TestEnvironment::writeFile(path, "[LeftBar]\nhiBrowse.headercolor=clPeach\n"
+                                             "[inStrings]\nsUpToDate=A jour\nsRowsSaved=%1 lignes dans %2\n"
+                                             "sUpgradeWarning=Nouveau :\\n%1\\n%2 f-w %3\n"
+                                             "[Toolbars]\ntbAddress.Caption=Adresse\n"));
+    RecordingForm form;
+    ApplyAdditionalTexts(path, form);
+    // A colour that cannot be read stops the specified steps, not these.
+    QCOMPARE(sUpToDate, QStringLiteral("A jour"));
+    QCOMPARE(sRowsSaved.arg(QStringLiteral("3"), QStringLiteral("/d/f.csv")), QStringLiteral("3 lignes dans /d/f.csv"));
+    QCOMPARE(sUpgradeWarning, QStringLiteral("Nouveau :\n%1\n%2 f-w %3"));
+    QCOMPARE(form.captions["tbAddress"], QStringLiteral("Adresse"));
+    // Keys the file lacks keep the English text.
+    QCOMPARE(sNoPluginLoaded, QStringLiteral("No plug-in has been loaded."));
+    QCOMPARE(form.captions["tbSave"], QStringLiteral("Save as..."));
+    QCOMPARE(form.hints["edAddress"], QStringLiteral("Address of the page shown: type another and press Enter (Ctrl+L)"));
+
+    // Applied again without a file: every text is English again.
+    ApplyAdditionalTexts(TestEnvironment::freshFolder(QStringLiteral("none")) + "/vintra.ini", form);
+    QCOMPARE(sUpToDate, QStringLiteral("Your software is up to date!"));
+    QCOMPARE(form.captions["tbAddress"], QStringLiteral("Address"));
+}
+
+void TestSettingsFiles::englishFileSaysWhatTheProgramSaysWithoutOne()
+{
+    const QString english = QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/INTL/vintra.ini");
+    const QString none = TestEnvironment::freshFolder(QStringLiteral("builtin")) + "/vintra.ini";
+    auto applied = [](const QString &file) {
+        RecordingForm form;
+        ApplyLanguageFile(file, form);
+        ApplyAdditionalTexts(file, form);
+        QStringList texts;
+        for (const auto &[control, text] : form.hints)
+            texts << "hint " + control + "=" + text;
+        for (const auto &[control, text] : form.captions)
+            texts << "caption " + control + "=" + text;
+        for (QString *text : {&sNoTemplate, &sNoValidTemplate, &sSlowProcess, &sLinesInGrid, &sBrowserReady,
+                              &sNosaveExcel1, &sNosaveExcel2})
+            texts << *text;
+        for (const LanguageText &t : AdditionalMessageTexts())
+            texts << QLatin1String(t.key) + "=" + *t.text;
+        return texts;
+    };
+    const QStringList fromFile = applied(english);
+    const QStringList builtIn = applied(none);
+    QCOMPARE(fromFile.size(), builtIn.size());
+    for (qsizetype i = 0; i < fromFile.size(); ++i)
+        QCOMPARE(fromFile.at(i), builtIn.at(i));
+}
+
+void TestSettingsFiles::shippedLanguageFilesCarryEveryText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English") << QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/INTL/vintra.ini");
+    QTest::newRow("French") << QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini");
+}
+
+void TestSettingsFiles::shippedLanguageFilesCarryEveryText()
+{
+    QFETCH(QString, file);
+    const IniFile ini(file);
+    QVERIFY(ini.exists());
+    const QString missing = QStringLiteral("\x01missing");
+    // "%1", "%2"... that a text names, in order of their numbers.
+    auto placeholders = [](const QString &text) {
+        QStringList found;
+        static const QRegularExpression marker(QStringLiteral("%[1-9]"));
+        for (auto it = marker.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    for (const LanguageText &t : AdditionalMessageTexts()) {
+        const QString value = ini.readString(QLatin1String(t.section), QLatin1String(t.key), missing);
+        QVERIFY2(value != missing, t.key);
+        QCOMPARE(placeholders(value), placeholders(QString::fromUtf8(t.english)));
+    }
+    for (const ControlTextKey &key : AdditionalControlKeys()) {
+        const QString value = ini.readString(key.section, key.key, missing);
+        QVERIFY2(value != missing, qPrintable(key.key));
+        QVERIFY2(!value.isEmpty(), qPrintable(key.key));
+    }
+    // The specified keys stay as they were named.
+    for (const char *key : {"sNosaveExcel1", "sNosaveExcel2", "sNoValidTemplate", "sBrowserReady", "sNoTemplate",
+                            "sSlowProcess", "sLinesInGrid"})
+        QVERIFY2(ini.readString(QStringLiteral("inStrings"), QLatin1String(key), missing) != missing, key);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFiles)

@@ -8,22 +8,38 @@
 using namespace ExportFixtures;
 
 namespace {
-// The window as the save command sees it: a scripted save dialog, the
-// messages and memo it was given, and a progress indicator that counts its
-// uses.
+// The window as the save command sees it: a scripted save dialog (the same
+// answer each time, or one answer after the other), scripted answers to the
+// replace question, the messages, memo and reports it was given, and a
+// progress indicator that counts its uses.
 class FakeWindow : public SaveCommandHost {
 public:
     QStringList messages;
     QString controlMemo;
     QList<SaveDialogRequest> requests;
     std::optional<SaveDialogAnswer> answer;
+    QList<std::optional<SaveDialogAnswer>> answers; // used first, in order
+    QStringList replaceQuestions;
+    QList<bool> replaceAnswers; // in order; then Yes
+    QStringList reports;        // "ROWS FILE"
     int progressShown = 0;
     int progressEnded = 0;
 
     std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) override
     {
         requests << request;
+        if (!answers.isEmpty())
+            return answers.takeFirst();
         return answer;
+    }
+    bool confirmReplace(const QString &fileName) override
+    {
+        replaceQuestions << fileName;
+        return replaceAnswers.isEmpty() ? true : replaceAnswers.takeFirst();
+    }
+    void reportSaved(const QString &fileName, qint64 rows) override
+    {
+        reports << QString::number(rows) + QLatin1Char(' ') + fileName;
     }
     void showMessage(const QString &text) override { messages << text; }
     void setControlMemo(const QString &text) override { controlMemo = text; }
@@ -36,6 +52,8 @@ const QString kNosaveExcel1 = QStringLiteral("Problem saving to Excel!");
 const QString kNosaveExcel2 = QStringLiteral("Saved to CSV instead...");
 const SaveCommandTexts kTexts{kNosaveExcel1, kNosaveExcel2};
 const QString kFallback = QStringLiteral("Problem saving to Excel!\nSaved to CSV instead...");
+const QString kAvailable = QStringLiteral("Workbook (.xlsx)\nexport available");
+const QStringList kFilters{"Text CSV file (*.csv)", "Excel workbook (*.xlsx)"};
 }
 
 class TestExportSave : public QObject {
@@ -53,6 +71,12 @@ private slots:
     void csvFailureReachesTheCaller();
     void csvFailureInTheFallbackShowsNoMessage();
     void dialogProposesTheLastName();
+    void proposalTakesTheExtensionOfTheTypePreselected_data();
+    void proposalTakesTheExtensionOfTheTypePreselected();
+    void replaceQuestionNamesTheFileWritten_data();
+    void replaceQuestionNamesTheFileWritten();
+    void keepingTheFileBringsTheDialogBack();
+    void fallbackAsksBeforeReplacingItsCsvFile();
 
 private:
     QString folder(const QString &name) { return freshFolder(QStringLiteral("save/") + name); }
@@ -119,9 +143,9 @@ void TestExportSave::savesByChosenType()
     QCOMPARE(window.requests.size(), 1);
     const SaveDialogRequest &request = window.requests.first();
     QCOMPARE(request.filterIndex, preselected);
-    QCOMPARE(request.filters, (QStringList{"Text CSV file (*.csv)", "Excel XLS file (*.xls*)"}));
+    QCOMPARE(request.filters, kFilters);
     QCOMPARE(request.fileName, QStringLiteral("DataSet - "));
-    QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
+    QCOMPARE(request.defaultSuffix, preselected == 2 ? QStringLiteral("xlsx") : QStringLiteral("csv"));
 
     QCOMPARE(entries(dir), QStringList{written});
     const QByteArray bytes = readAll(dir + QLatin1Char('/') + written);
@@ -132,7 +156,9 @@ void TestExportSave::savesByChosenType()
         QCOMPARE(bytes, "\xEF\xBB\xBF\"A\"" + sep + "\"B\"\r\n\"x\"" + sep + "\"1\"\r\n\"y\"" + sep + "\"2\"\r\n");
     }
     QCOMPARE(window.messages, QStringList());
-    QCOMPARE(window.controlMemo, QStringLiteral("Excel present on PC.\r\nXLS format available"));
+    QCOMPARE(window.controlMemo, kAvailable);
+    QCOMPARE(window.reports, QStringList{"2 " + dir + QLatin1Char('/') + written});
+    QVERIFY(window.replaceQuestions.isEmpty());
     QCOMPARE(window.progressShown, 1);
     QCOMPARE(window.progressEnded, 1);
 }
@@ -146,12 +172,12 @@ void TestExportSave::emptyGridOpensNoDialog()
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QVERIFY(window.requests.isEmpty());
     QVERIFY(window.messages.isEmpty());
-    QCOMPARE(window.controlMemo, QStringLiteral("Excel present on PC.\r\nXLS format available"));
+    QCOMPARE(window.controlMemo, kAvailable);
 }
 
 void TestExportSave::excelButtonWithoutWorkbookWriter()
 {
-    const QString absent = QStringLiteral("Excel not found on PC.\r\nYou need to save to CSV\r\n(text) format instead...");
+    const QString absent = QStringLiteral("Workbooks cannot be\nsaved by this build:\nsave as CSV instead...");
     GridModel grid(locale());
     FakeWindow window;
     SaveCommand command(grid, window, kTexts);
@@ -176,6 +202,7 @@ void TestExportSave::workbookTypeWithoutWorkbookWriterFallsBack()
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"book.csv"});
     QCOMPARE(window.messages, QStringList{kFallback});
+    QCOMPARE(window.reports, QStringList{"1 " + dir + "/book.csv"});
 }
 
 void TestExportSave::worksheetOverflowFallsBackToCsv()
@@ -254,7 +281,123 @@ void TestExportSave::dialogProposesTheLastName()
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QCOMPARE(window.requests.size(), 2);
-    QCOMPARE(window.requests.at(1).fileName, dir + QStringLiteral("/first.txt"));
+    // The file written, not the name typed.
+    QCOMPARE(window.requests.at(1).fileName, dir + QStringLiteral("/first.csv"));
+}
+
+void TestExportSave::proposalTakesTheExtensionOfTheTypePreselected_data()
+{
+    QTest::addColumn<int>("firstType");
+    QTest::addColumn<SaveSender>("nextSender");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("a CSV file saved, then the Excel button") << 1 << SaveSender::ExcelButton << "demo-export.xlsx" << "xlsx";
+    QTest::newRow("a CSV file saved, then the CSV button") << 1 << SaveSender::CsvButton << "demo-export.csv" << "csv";
+    QTest::newRow("a workbook saved, then the CSV button") << 2 << SaveSender::CsvButton << "demo-export.csv" << "csv";
+    QTest::newRow("a workbook saved, then the Excel button") << 2 << SaveSender::ExcelButton << "demo-export.xlsx" << "xlsx";
+}
+
+void TestExportSave::proposalTakesTheExtensionOfTheTypePreselected()
+{
+    QFETCH(int, firstType);
+    QFETCH(SaveSender, nextSender);
+    QFETCH(QString, proposed);
+    QFETCH(QString, suffix);
+    const QString dir = folder(QStringLiteral("proposal"));
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/demo-export"), firstType};
+    SaveCommand command(grid, window, kTexts);
+    command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+    window.answer.reset();
+    command.acSaveExecute(nextSender, CsvSeparator::Comma);
+    QCOMPARE(window.requests.size(), 2);
+    QCOMPARE(window.requests.at(1).fileName, dir + QLatin1Char('/') + proposed);
+    QCOMPARE(window.requests.at(1).defaultSuffix, suffix);
+}
+
+void TestExportSave::replaceQuestionNamesTheFileWritten_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("chosenType");
+    QTest::addColumn<QStringList>("questions");
+    QTest::newRow("the workbook type with a .csv name asks about the workbook")
+        << QStringList{"demo-export.csv", "demo-export.xlsx"} << "demo-export.csv" << 2 << QStringList{"demo-export.xlsx"};
+    QTest::newRow("a typed name that exists, another file written: no question")
+        << QStringList{"demo-export.csv"} << "demo-export.csv" << 2 << QStringList{};
+    QTest::newRow("the CSV type with a .txt name asks about the .csv file")
+        << QStringList{"list.txt", "list.csv"} << "list.txt" << 1 << QStringList{"list.csv"};
+    QTest::newRow("a new file: no question") << QStringList{} << "fresh.csv" << 1 << QStringList{};
+}
+
+void TestExportSave::replaceQuestionNamesTheFileWritten()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, typed);
+    QFETCH(int, chosenType);
+    QFETCH(QStringList, questions);
+    const QString dir = folder(QStringLiteral("replace"));
+    for (const QString &name : existing)
+        writeFile(dir + QLatin1Char('/') + name, "kept\n");
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x", "y"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QLatin1Char('/') + typed, chosenType};
+    SaveCommand command(grid, window, kTexts);
+    command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
+
+    QStringList asked;
+    for (const QString &question : window.replaceQuestions)
+        asked << QFileInfo(question).fileName();
+    QCOMPARE(asked, questions);
+    const QString written = ChangeFileExt(typed, chosenType == 2 ? ".xlsx" : ".csv");
+    QCOMPARE(window.reports, QStringList{"2 " + dir + QLatin1Char('/') + written});
+    // The typed name, when it is not the file written, is left as it was.
+    if (typed != written && existing.contains(typed))
+        QCOMPARE(readAll(dir + QLatin1Char('/') + typed), QByteArray("kept\n"));
+    QVERIFY(readAll(dir + QLatin1Char('/') + written) != QByteArray("kept\n"));
+}
+
+void TestExportSave::keepingTheFileBringsTheDialogBack()
+{
+    const QString dir = folder(QStringLiteral("keep"));
+    writeFile(dir + QStringLiteral("/book.xlsx"), "kept\n");
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x"});
+    FakeWindow window;
+    window.answers = {SaveDialogAnswer{dir + QStringLiteral("/book.csv"), 2}, std::nullopt};
+    window.replaceAnswers = {false};
+    SaveCommand command(grid, window, kTexts);
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
+
+    QCOMPARE(window.replaceQuestions, QStringList{dir + QStringLiteral("/book.xlsx")});
+    QCOMPARE(window.requests.size(), 2);
+    QCOMPARE(window.requests.at(1).fileName, dir + QStringLiteral("/book.xlsx"));
+    QCOMPARE(window.requests.at(1).filterIndex, 2);
+    QCOMPARE(readAll(dir + QStringLiteral("/book.xlsx")), QByteArray("kept\n"));
+    QCOMPARE(entries(dir), QStringList{"book.xlsx"});
+    QVERIFY(window.reports.isEmpty());
+}
+
+void TestExportSave::fallbackAsksBeforeReplacingItsCsvFile()
+{
+    const QString dir = folder(QStringLiteral("fallback-keep"));
+    writeFile(dir + QStringLiteral("/big.csv"), "kept\n");
+    GridModel grid(locale());
+    fill(grid, {"A"}, {"x", "y", "z"});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QStringLiteral("/big.xlsx"), 2};
+    window.replaceAnswers = {false};
+    SaveCommand command(grid, window, kTexts);
+    command.setWorkbookWriter(WorkbookWriter(3)); // too small: the fallback runs
+    command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
+
+    QCOMPARE(window.replaceQuestions, QStringList{dir + QStringLiteral("/big.csv")});
+    QCOMPARE(readAll(dir + QStringLiteral("/big.csv")), QByteArray("kept\n"));
+    QCOMPARE(window.messages, QStringList{QStringLiteral("Problem saving to Excel!")});
+    QVERIFY(window.reports.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestExportSave)

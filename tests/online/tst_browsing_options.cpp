@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <QAction>
+#include <QWebEngineProfile>
 #include <QtTest>
 
 namespace {
@@ -33,8 +34,8 @@ private slots:
     void leanToggle_data();
     void leanToggle();
     void leanToggleChangesWhatTheBrowserLoads();
-    void identitySentWithTheBrowserTypeRequestOnly_data();
-    void identitySentWithTheBrowserTypeRequestOnly();
+    void identityIsWhatEverySiteSees_data();
+    void identityIsWhatEverySiteSees();
 
 private:
     MakerSiteServer site_;
@@ -156,7 +157,7 @@ void TestBrowsingOptions::leanToggleChangesWhatTheBrowserLoads()
     QCOMPARE(site_.http().countRequests("/picture-3.png"), 1);
 }
 
-void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly_data()
+void TestBrowsingOptions::identityIsWhatEverySiteSees_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("agent");
@@ -164,7 +165,7 @@ void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly_data()
         QTest::newRow(qPrintable(identity.item)) << identity.item << identity.agent;
 }
 
-void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly()
+void TestBrowsingOptions::identityIsWhatEverySiteSees()
 {
     QFETCH(QString, item);
     QFETCH(QString, agent);
@@ -174,21 +175,43 @@ void TestBrowsingOptions::identitySentWithTheBrowserTypeRequestOnly()
     }
     CoreUnderTest core(QStringLiteral("identity"), site_.base());
     TQuorBrowser &WB = *core->WB;
+    const QString ownAgent = core->ownAgent();
+    QVERIFY(!ownAgent.isEmpty());
+    QVERIFY(ownAgent != agent);
+    QVERIFY(Open(WB, site_.base() + "other"));
     site_.http().clearRequests();
 
     BrowsingOptions(*core->WB, [&core](const QString &a) { core->passOffAs(a); }).Chrome1Click(agent);
     QCOMPARE(core->BrowserAgent, agent);
-    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
-    QCOMPARE(QUrl(WB.LocationURL()).path(), QStringLiteral("/browsertype.php"));
-    QCOMPARE(BodyText(WB).trimmed(), agent);
+    // The user's page stays; nothing is asked of the maker's site.
+    WaitUntil([] { return false; }, QDeadlineTimer(300));
+    QCOMPARE(WB.LocationURL(), site_.base() + "other");
+    QCOMPARE(site_.http().countRequests("/browsertype.php"), 0);
 
+    // The next page, its picture, its script's request and the script itself
+    // all carry the identity.
+    QVERIFY(Open(WB, site_.base() + "media-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(site_.http().countRequests("/script-1"), 1, 10000);
+    for (const char *path : {"/media-1", "/picture-1.png", "/script-1"}) {
+        std::string sent;
+        for (const auto &request : site_.http().requests())
+            if (request.path == path)
+                sent = request.header("User-Agent");
+        QCOMPARE(QString::fromStdString(sent), agent);
+    }
+    QCOMPARE(EvaluateToText(WB, QStringLiteral("navigator.userAgent")), agent);
+    // The other browsers present themselves alike.
+    QCOMPARE(core->wb2->page()->profile()->httpUserAgent(), agent);
+    QCOMPARE(core->WBassist->page()->profile()->httpUserAgent(), agent);
+
+    // Back to the engine's own.
+    core->passOffAs(QString());
     QVERIFY(Open(WB, site_.base() + "other"));
-    std::string agentOfOther;
+    std::string last;
     for (const auto &request : site_.http().requests())
         if (request.path == "/other")
-            agentOfOther = request.header("User-Agent");
-    QVERIFY(!agentOfOther.empty());
-    QVERIFY(QString::fromStdString(agentOfOther) != agent);
+            last = request.header("User-Agent");
+    QCOMPARE(QString::fromStdString(last), ownAgent);
 }
 
 QTEST_MAIN(TestBrowsingOptions)

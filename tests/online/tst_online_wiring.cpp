@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
+#include "app/BugReportDialog.h"
 #include "app/SideBar.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
@@ -17,6 +18,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -58,6 +63,12 @@ std::unique_ptr<TfrmVintra> startWindow(const QString &name, const QString &make
     return StartTestWindow(folder);
 }
 
+bool Open(TQuorBrowser &browser, const QString &url)
+{
+    browser.Navigate(url);
+    return WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000));
+}
+
 // The agent of the latest request for path, or empty.
 QString agentOf(TestHttpServer &http, const std::string &path)
 {
@@ -79,11 +90,12 @@ private slots:
     void slowMakersSiteDoesNotHoldUpStartUp();
     void quickListWindowHiddenThenToggled();
     void optionControlsChangeTheMainBrowser();
-    void identityItemsSendTheirAgents();
+    void identityMenuMarksTheIdentityInUse();
     void bookmarkEntryAtStartUp_data();
     void bookmarkEntryAtStartUp();
     void firstTickStopsTheTimer();
     void bugReportEntriesComposeTheSameMail();
+    void bugReportWithoutMailProgramCanBeCopied();
     void websiteItemLoadsBehindTheGridPage();
 
 private:
@@ -97,6 +109,7 @@ void TestOnlineWiring::initTestCase()
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
     site_.http().page("/", "<html><body>the maker's site</body></html>");
     site_.http().page("/kept", "<html><head><title>Kept page</title></head><body>kept</body></html>");
+    site_.http().page("/page", "<html><body>the user's page</body></html>");
     site_.start();
 }
 
@@ -178,22 +191,42 @@ void TestOnlineWiring::optionControlsChangeTheMainBrowser()
     QCOMPARE(WB.DownloadOptions().bits(), 0x10007u);
 }
 
-void TestOnlineWiring::identityItemsSendTheirAgents()
+void TestOnlineWiring::identityMenuMarksTheIdentityInUse()
 {
     auto window = startWindow(QStringLiteral("identities"), site_.base());
     TQuorBrowser &WB = *window->core().WB;
     WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000));
+    auto *own = Child<QAction>(*window, QStringLiteral("mnOwnIdentity"));
+    QVERIFY(own->isCheckable());
+    QVERIFY(own->isChecked());
+    QCOMPARE(own->toolTip(), window->core().ownAgent());
     for (const BrowserIdentity &identity : BrowsingOptions::Identities()) {
-        auto *item = window->findChild<QAction *>(identity.item);
-        QVERIFY(item);
+        auto *item = Child<QAction>(*window, identity.item);
         QCOMPARE(item->text(), identity.caption);
         QCOMPARE(item->toolTip(), identity.agent);
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
     }
+    QVERIFY(Open(WB, site_.base() + "page"));
     site_.http().clearRequests();
-    window->findChild<QAction *>(QStringLiteral("KonquerorLinux1"))->trigger();
-    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
-    QCOMPARE(agentOf(site_.http(), "/browsertype.php"), BrowsingOptions::Identities().at(2).agent);
+
+    Child<QAction>(*window, QStringLiteral("KonquerorLinux1"))->trigger();
     QCOMPARE(window->core().BrowserAgent, BrowsingOptions::Identities().at(2).agent);
+    // One mark, on the identity chosen.
+    QVERIFY(!own->isChecked());
+    for (const BrowserIdentity &identity : BrowsingOptions::Identities())
+        QCOMPARE(Child<QAction>(*window, identity.item)->isChecked(), identity.item == QLatin1String("KonquerorLinux1"));
+    WaitUntil([] { return false; }, QDeadlineTimer(300));
+    QCOMPARE(WB.LocationURL(), site_.base() + "page");
+    QCOMPARE(site_.http().countRequests("/browsertype.php"), 0);
+    QVERIFY(Open(WB, site_.base() + "page"));
+    QCOMPARE(agentOf(site_.http(), "/page"), BrowsingOptions::Identities().at(2).agent);
+
+    own->trigger();
+    QVERIFY(own->isChecked());
+    QVERIFY(!Child<QAction>(*window, QStringLiteral("KonquerorLinux1"))->isChecked());
+    QVERIFY(Open(WB, site_.base() + "page"));
+    QCOMPARE(agentOf(site_.http(), "/page"), window->core().ownAgent());
 }
 
 void TestOnlineWiring::bookmarkEntryAtStartUp_data()
@@ -248,6 +281,39 @@ void TestOnlineWiring::bugReportEntriesComposeTheSameMail()
     for (const QUrl &url : mail_.opened)
         QCOMPARE(url, mail_.opened.first());
     QVERIFY(QUrlQuery(mail_.opened.first()).queryItemValue("body", QUrl::FullyDecoded).contains("Q&A #1 100% sure"));
+}
+
+void TestOnlineWiring::bugReportWithoutMailProgramCanBeCopied()
+{
+    // A desktop with nothing to hand a mailto: address to.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", TestEnvironment::freshFolder(QStringLiteral("no-programs")).toUtf8());
+    for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"})
+        qunsetenv(name);
+    auto restore = qScopeGuard([this, path] {
+        qputenv("PATH", path);
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
+    });
+
+    auto window = startWindow(QStringLiteral("no-mail"), site_.base());
+    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiBug"))->click();
+
+    auto *dialog = window->findChild<BugReportDialog *>(QStringLiteral("bugReportDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    const QString report = Child<QPlainTextEdit>(*dialog, QStringLiteral("bugReportText"))->toPlainText();
+    QVERIFY2(report.startsWith(QStringLiteral("To: support@quorware.example\nSubject: Your Vintra PlugIn doesn't work!\n\n"
+                                              "Extraction with Q&A #1 100% sure doesn't seem to be working.")),
+             qPrintable(report));
+    QVERIFY(report.contains(QStringLiteral("Don't forget to leave your full name...")));
+
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(Child<QPushButton>(*dialog, QStringLiteral("btnCopyReport")), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), report);
+    QCOMPARE(Child<QLabel>(*dialog, QStringLiteral("bugReportCopied"))->text(), QStringLiteral("Copied to the clipboard."));
+    QVERIFY(mail_.opened.isEmpty());
 }
 
 void TestOnlineWiring::websiteItemLoadsBehindTheGridPage()

@@ -64,7 +64,9 @@ private slots:
     void init() { site_.http().clearRequests(); }
     void siteAnswers_data();
     void siteAnswers();
-    void unreachableSiteIsNoUpdate();
+    void answersThatAreNoDateSaySo_data();
+    void answersThatAreNoDateSaySo();
+    void unreachableSiteSaysWhy();
     void silentSiteEndsTheWaitAtTheDeadline();
     void distribWithBackslashes();
     void downloadsAreSavedWhereTheUserSays_data();
@@ -117,9 +119,6 @@ void TestProgramUpdate::siteAnswers_data()
     QTest::newRow("the same date") << local << false;
     QTest::newRow("an earlier build") << dayAfter(local, -1) << false;
     QTest::newRow("blanks, tabs and line breaks around") << " \t" + dayAfter(local, 1) + "\r\n\t " << true;
-    QTest::newRow("inside markup") << "<b>" + dayAfter(local, 1) + "</b>" << false;
-    QTest::newRow("another date form") << QStringLiteral("2099-12-31") << false;
-    QTest::newRow("empty") << QString() << false;
 }
 
 void TestProgramUpdate::siteAnswers()
@@ -151,14 +150,53 @@ void TestProgramUpdate::siteAnswers()
     }
 }
 
-void TestProgramUpdate::unreachableSiteIsNoUpdate()
+void TestProgramUpdate::answersThatAreNoDateSaySo_data()
 {
-    CoreUnderTest core(QStringLiteral("unreachable"), closedPortBase());
+    const QString later = dayAfter(ProgramUpdateCheck::LocalDateStamp(), 1);
+    QTest::addColumn<QString>("distrib");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("cause"); // QUERY stands for the query's address
+    QTest::newRow("a date inside markup is not read")
+        << QString() << "<b>" + later + "</b>" << "the answer of QUERY is not a date: \"<b>" + later + "</b>\".";
+    QTest::newRow("another date form is not read")
+        << QString() << QStringLiteral("2099-12-31") << QStringLiteral("the answer of QUERY is not a date: \"2099-12-31\".");
+    QTest::newRow("an empty answer is no date")
+        << QString() << QString() << QStringLiteral("the answer of QUERY is not a date: \"\".");
+    QTest::newRow("a page the site does not have gives its status")
+        << QStringLiteral("missing/") << later << QStringLiteral("QUERY answered with the HTTP status 404.");
+}
+
+void TestProgramUpdate::answersThatAreNoDateSaySo()
+{
+    QFETCH(QString, distrib);
+    QFETCH(QString, body);
+    QFETCH(QString, cause);
+    CoreUnderTest core(QStringLiteral("no-date"), site_.base(), "Distrib=" + distrib.toUtf8() + "\n");
+    site_.setProgramDate(body);
+    CaptionPrefix = QStringLiteral("Vintra - ");
+    core->state.setCaption(QStringLiteral("before"));
+    ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
+
+    // Not knowing is never "up to date".
+    cause.replace(QStringLiteral("QUERY"), ProgramUpdateCheck::QueryAddress(site_.base(), distrib));
+    QCOMPARE(core.notices.messages(), QStringList{"Could not check for updates: " + cause});
+    QVERIFY(!core->state.updateProgVisible());
+    QCOMPARE(core->state.caption(), QStringLiteral("before"));
+}
+
+void TestProgramUpdate::unreachableSiteSaysWhy()
+{
+    const QString base = closedPortBase();
+    CoreUnderTest core(QStringLiteral("unreachable"), base);
     QElapsedTimer clock;
     clock.start();
     ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
     QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("Your software is up to date!")});
+    const QStringList messages = core.notices.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith("Could not check for updates: " + base + "progdate.php?prog=self cannot be reached ("),
+             qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(QLatin1String("CONNECTION_REFUSED")), qPrintable(messages.first()));
     QVERIFY(!core->state.updateProgVisible());
 }
 
@@ -170,9 +208,9 @@ void TestProgramUpdate::silentSiteEndsTheWaitAtTheDeadline()
     clock.start();
     ProgramUpdateCheck(core->state, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
     QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("Your software is up to date!")});
+    QCOMPARE(core.notices.messages(), QStringList{"Could not check for updates: " + site_.base()
+                                                  + "silent/progdate.php?prog=self did not answer within 5 seconds."});
     QVERIFY(!core->state.updateProgVisible());
-    core->wb2->Stop();
 }
 
 void TestProgramUpdate::distribWithBackslashes()

@@ -35,6 +35,7 @@ private slots:
     void readsTheFile();
     void missingOrUnreadableFileKeepsTheList();
     void activationReadsTheFileAgain();
+    void shownWithTheFileListsItWithoutActivation();
     void doubleClickOpensTheLine();
     void doubleClickWithoutSelection();
 
@@ -148,6 +149,19 @@ void TestQuorList::activationReadsTheFileAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 5000);
     window.activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(entries(window), (QStringList{"http://b/", "http://c/"}), 5000);
+}
+
+void TestQuorList::shownWithTheFileListsItWithoutActivation()
+{
+    CoreUnderTest core(QStringLiteral("shown"), server_.base() + "/");
+    QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", "http://a/\nhttp://b/\n"));
+    TfrmQuorList window(core.notices, *core->WB);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    ShowHideQuorListWindowlet1Click(window);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isActiveWindow());
+    // The placeholder is for a missing file only.
+    QCOMPARE(entries(window), (QStringList{"http://a/", "http://b/"}));
 }
 
 void TestQuorList::doubleClickOpensTheLine()
