@@ -357,7 +357,8 @@ int CaptureJournal::deduplicate(const TDupeArray &flags)
 {
     requireFollowing();
     const DupeIndex index(*grid_, flags);
-    const std::vector<int> doomed = index.rowsWithMatchAbove();
+    const MappedVector<int> &matched = index.rowsWithMatchAbove();
+    const std::vector<int> doomed(matched.begin(), matched.end());
     recordRemoval(UndoKind::Deduplicate, doomed);
     return static_cast<int>(doomed.size());
 }
