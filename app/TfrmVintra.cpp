@@ -209,7 +209,9 @@ void TfrmVintra::FormCreate()
     start.programFolder = options_.programFolder;
     start.controls = this;
     start.browserTypeRequest = true;
+    start.journalPath = options_.journalPath;
     c.start(start);
+    wireJournal();
     placeBrowserViews();
     wireOnlineAndPages();
     wireAddressBox();
@@ -240,6 +242,7 @@ void TfrmVintra::FormCreate()
     c.state.restoreControlMemo();
     saveCommand_->SeeIfExcelIsInstalled();
     FormResize();
+    offerRestore();
 }
 
 void TfrmVintra::restoreCaptureOptions()
@@ -528,6 +531,7 @@ void TfrmVintra::FormClose()
         core_->state.setCaption(CaptionPrefix);
     } catch (...) {
     }
+    sayWhatIsKept();
     saveToolbarLayouts();
     WindowSettings::writeGeometry(saveGeometry());
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
