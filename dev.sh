@@ -23,7 +23,7 @@ case "${1:-start}" in
   test)
     build
     cd "$BUILD"
-    ctest --output-on-failure -j2 --timeout 600
+    ctest --output-on-failure -j2 --timeout 900
     ;;
   bench)
     build

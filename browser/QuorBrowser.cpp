@@ -80,7 +80,7 @@ TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfi
     // only its address and a finish tell that it arrived.
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
         if (awaitingStart_ && url == awaitedUrl_)
-            awaitingStart_ = false;
+            arrivedUnannounced();
     });
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
         if (OnProgressChange)
@@ -246,7 +246,17 @@ void TQuorBrowser::programNavigationAccepted(const QUrl &url)
     const bool latest = awaitedUrl_.scheme() == QLatin1String("data") ? url.scheme() == QLatin1String("data")
                                                                         : url == awaitedUrl_;
     if (latest)
-        awaitingStart_ = false;
+        arrivedUnannounced();
+}
+
+void TQuorBrowser::arrivedUnannounced()
+{
+    awaitingStart_ = false;
+    // On a busy machine the one finish reported for a replaced load and its
+    // replacement can come before the replacement's address: no finish
+    // follows then, and the page is complete already.
+    if (loadsUnderway_ == 0 && page_ && !page_->isLoading())
+        setReadyState(READYSTATE_COMPLETE);
 }
 
 void TQuorBrowser::onLoadStarted()

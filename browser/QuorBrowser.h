@@ -132,6 +132,9 @@ signals:
 
 private:
     void setReadyState(int state);
+    // Our latest navigation is known to have arrived though no start was
+    // reported for it.
+    void arrivedUnannounced();
     void expectNewDocument();
     void applyOptions();
     void onLoadStarted();

@@ -81,7 +81,9 @@ QString ReadHomePageResource()
 void ShowHtmlInBrowser(TQuorBrowser &browser, const QString &html)
 {
     browser.Navigate(BlankPage);
-    WaitForBrowser(browser, READYSTATE_INTERACTIVE);
+    // A blank page is there at once; the deadline only keeps a lost event
+    // from holding up the window.
+    WaitForBrowser(browser, READYSTATE_INTERACTIVE, QDeadlineTimer(30000));
     if (!browser.hasDocument())
         return;
     const QString composed = QString::fromLatin1(StyleHeader) + CaptionPrefix + ProgramVersion + html;

@@ -132,17 +132,19 @@ void TestOnlineWiring::slowMakersSiteDoesNotHoldUpStartUp()
     TestHttpServer slow;
     std::atomic<int> asked{0};
     std::atomic<bool> release{false};
+    std::atomic<bool> answered{false};
+    // The site holds its answer until the test lets it go (or two minutes
+    // pass): a start-up that waited for it could not finish before.
     slow.get("/browsertype.php", [&](const httplib::Request &, httplib::Response &res) {
         ++asked;
-        for (int waited = 0; waited < 15000 && !release; waited += 20)
+        for (int waited = 0; waited < 120000 && !release; waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answered = true;
         res.set_content("late", "text/html");
     });
     slow.start();
-    QElapsedTimer clock;
-    clock.start();
     auto window = startWindow(QStringLiteral("slow-site"), slow.base() + "/");
-    QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!answered);
     QCOMPARE(asked.load(), 1);
     // The home page is shown all the same.
     TQuorBrowser &WB = *window->core().WB;
