@@ -7,6 +7,7 @@
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/CsvWriter.h"
+#include "export/SaveCommand.h"
 #include "export/WorkbookWriter.h"
 #include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
@@ -14,6 +15,7 @@
 #include "plugins/TemplateActivation.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QCommandLineParser>
@@ -58,6 +60,9 @@ void defineOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("delay"), QStringLiteral("Wait SECONDS (0 to 60) after each page turn (default 0)."),
                       QStringLiteral("SECONDS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("no-auto-turn"), QStringLiteral("Take the first page only.")});
+    parser.addOption({QStringLiteral("no-formula-protection"),
+                      QStringLiteral("Write CSV cells that start like a formula (=, @, + or - before text) as they "
+                                     "are, without the leading apostrophe that keeps spreadsheets from running them.")});
     parser.addOption({QStringLiteral("wants-email"),
                       QStringLiteral("Ask the template to collect e-mails and other extras from detail pages.")});
     parser.addOption({QStringLiteral("page-timeout"),
@@ -86,19 +91,22 @@ QString HeadlessHelpText()
     return QStringLiteral("Usage: vintra [TEMPLATE.qtp]\n"
                           "       vintra --capture TEMPLATE.qtp|TEMPLATE.qtpj [--start URL] [--out FILE]\n"
                           "              [--delay SECONDS] [--no-auto-turn] [--wants-email] [--max-pages N]\n"
-                          "              [--page-timeout SECONDS]\n"
+                          "              [--page-timeout SECONDS] [--no-formula-protection]\n"
                           "       vintra --detect URL [--out FILE.qtpj]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
                           "when given. With --capture it runs without a window: it opens the template's start\n"
                           "page (or URL), takes the records of each page into the grid, turns to the next page\n"
                           "until the template reports none, prints one line per page and writes the grid.\n"
-                          "Ctrl-C stops at the next page boundary and still writes every row captured.\n\n"
+                          "Ctrl-C stops at the next page boundary and still writes every row captured.\n"
+                          "A workbook that cannot be written (a cell over 32,767 characters, too many rows)\n"
+                          "is written as CSV beside it, as the window does. The --out file is replaced only\n"
+                          "when rows were captured.\n\n"
                           "With --detect it opens URL, finds the repeated records, their columns and the next\n"
                           "page on its own, prints the first records and writes a template file for --capture.\n\n"
                           "Exit codes: 0 completed, 1 wrong arguments, 2 template cannot be loaded,\n"
                           "3 start page cannot be reached, 4 output cannot be written, 5 cut short by a\n"
                           "page or the template that failed (the rows captured so far are written),\n"
-                          "6 no records found.\n\n")
+                          "6 no records found (nothing written).\n\n")
            + parser.helpText().section(QLatin1Char('\n'), 1);
 }
 
@@ -146,6 +154,8 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
     }
     o.autoTurn = !parser.isSet(QStringLiteral("no-auto-turn"));
     o.wantsEmail = parser.isSet(QStringLiteral("wants-email"));
+    o.formulaProtection = parser.isSet(QStringLiteral("no-formula-protection")) ? FormulaProtection::Off
+                                                                                : FormulaProtection::On;
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().constFirst();
         return std::nullopt;
@@ -154,27 +164,57 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
 }
 
 namespace {
+void TellChangedCells(const SaveReport &report, const QString &note, QTextStream &out)
+{
+    if (report.cellsChanged > 0)
+        out << note.arg(report.cellsChanged) << Qt::endl;
+}
+
 // Writes the grid to outFile (a workbook for .xlsx, else CSV; a name of its
-// own when empty); returns the exit code: `finished`, or ExitOutput.
-int WriteGrid(const GridModel &grid, QString outFile, int finished, QTextStream &out, QTextStream &err)
+// own when empty) and returns the exit code: `finished`, ExitNothingFound
+// when there is no row (any file of that name is left alone, so that a
+// script never takes yesterday's file for today's), or ExitOutput. A
+// workbook that cannot be written becomes a CSV file beside it, with the
+// window's message.
+int WriteGrid(const GridModel &grid, QString outFile, FormulaProtection protection, int finished, QTextStream &out,
+              QTextStream &err)
 {
     if (outFile.isEmpty())
         outFile = QDir::current().filePath(QStringLiteral("capture-%1.csv")
                                                .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
     if (grid.rowCount() == 0) {
-        out << "No rows captured; nothing written." << Qt::endl;
-        return finished;
+        out << "No rows captured; nothing written";
+        if (QFileInfo::exists(outFile))
+            out << " (" << QFileInfo(outFile).absoluteFilePath() << " left as it was)";
+        out << "." << Qt::endl;
+        return ExitNothingFound;
     }
+    auto written = [&](const QString &file) {
+        out << grid.rowCount() << " rows written to " << QFileInfo(file).absoluteFilePath() << Qt::endl;
+    };
+    auto writeCsv = [&](const QString &file) {
+        try {
+            TellChangedCells(MySaveToCSV(grid, file, QLatin1Char(','), {}, protection), sFormulasProtected, out);
+        } catch (const std::exception &e) {
+            err << "Cannot write " << file << ": " << e.what() << Qt::endl;
+            return false;
+        }
+        written(file);
+        return true;
+    };
+    if (!outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return writeCsv(outFile) ? finished : ExitOutput;
     try {
-        if (outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            WorkbookWriter().SaveToXLS(grid, outFile);
-        else
-            MySaveToCSV(grid, outFile, QLatin1Char(','));
+        TellChangedCells(WorkbookWriter().SaveToXLS(grid, outFile), sCellsWithNul, out);
+        written(outFile);
+        return finished;
     } catch (const std::exception &e) {
         err << "Cannot write " << outFile << ": " << e.what() << Qt::endl;
-        return ExitOutput;
     }
-    out << grid.rowCount() << " rows written to " << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
+    const QString fallback = ChangeFileExt(outFile, QStringLiteral(".csv"));
+    if (!writeCsv(fallback))
+        return ExitOutput;
+    err << sNosaveExcel1 << '\n' << sNosaveExcel2 << Qt::endl;
     return finished;
 }
 
@@ -281,7 +321,7 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
         err << "The capture was cut short: " << core.capture().endingReason() << Qt::endl;
     const int finished = cutShort ? ExitCutShort : ExitCompleted;
 
-    const int code = WriteGrid(*core.lv, options.outFile, finished, out, err);
+    const int code = WriteGrid(*core.lv, options.outFile, options.formulaProtection, finished, out, err);
     // A template hook that never returned still has a thread in the
     // template's code: leave without waiting for it.
     if (core.templates().thread().busy()) {

@@ -9,6 +9,8 @@ const QString kExcelPresentText = QStringLiteral("Workbook (.xlsx)\nexport avail
 const QString kExcelAbsentText = QStringLiteral("Workbooks cannot be\nsaved by this build:\nsave as CSV instead...");
 const QString kCsvFilterText = QStringLiteral("Text CSV file (*.csv)");
 const QString kWorkbookFilterText = QStringLiteral("Excel workbook (*.xlsx)");
+const QString kCellsWithNulText = QStringLiteral("%1 cells held U+0000, written as \u2400");
+const QString kFormulasProtectedText = QStringLiteral("%1 cells that would run as formulas got a leading apostrophe");
 
 namespace {
 constexpr int kCsvFilter = 1;
@@ -69,7 +71,7 @@ void SaveCommand::SeeIfExcelIsInstalled()
     host_.setControlMemo(workbookAvailable_ ? texts_.workbookAvailable : texts_.workbookUnavailable);
 }
 
-void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
+void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator, FormulaProtection protection)
 {
     SeeIfExcelIsInstalled();
     if (!workbookAvailable_ && sender == SaveSender::ExcelButton) {
@@ -110,9 +112,9 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
             try {
                 if (!workbookAvailable_)
                     throw ExportError(QStringLiteral("No workbook writer in this build."));
-                writeWorkbook(target);
+                const QString changes = writeWorkbook(target);
                 proposedFileName_ = target;
-                host_.reportSaved(target, grid_.rowCount());
+                host_.reportSaved(target, grid_.rowCount(), changes);
                 return;
             } catch (const ExportCancelled &) {
                 throw;
@@ -124,15 +126,15 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
                 host_.showMessage(texts_.nosaveExcel1);
                 return;
             }
-            writeCsv(fallback, separatorChar);
+            const QString changes = writeCsv(fallback, separatorChar, protection);
             proposedFileName_ = fallback;
-            host_.reportSaved(fallback, grid_.rowCount());
+            host_.reportSaved(fallback, grid_.rowCount(), changes);
             host_.showMessage(texts_.nosaveExcel1 + QLatin1Char('\n') + texts_.nosaveExcel2);
             return;
         }
-        writeCsv(target, separatorChar);
+        const QString changes = writeCsv(target, separatorChar, protection);
         proposedFileName_ = target;
-        host_.reportSaved(target, grid_.rowCount());
+        host_.reportSaved(target, grid_.rowCount(), changes);
     } catch (const ExportCancelled &) {
         // Stopped by the user: nothing was written, nothing to say.
     }
@@ -143,16 +145,18 @@ bool SaveCommand::mayWrite(const QString &fileName)
     return !QFileInfo::exists(fileName) || host_.confirmReplace(fileName);
 }
 
-void SaveCommand::writeCsv(const QString &fileName, QChar separator)
+QString SaveCommand::writeCsv(const QString &fileName, QChar separator, FormulaProtection protection)
 {
     ProgressScope progress(host_, fileName);
-    MySaveToCSV(grid_, fileName, separator, progress.callback());
+    const SaveReport report = MySaveToCSV(grid_, fileName, separator, progress.callback(), protection);
+    return report.cellsChanged > 0 ? texts_.formulasProtected.arg(report.cellsChanged) : QString();
 }
 
-void SaveCommand::writeWorkbook(const QString &fileName)
+QString SaveCommand::writeWorkbook(const QString &fileName)
 {
     ProgressScope progress(host_, fileName);
     WorkbookWriter writer = workbookWriter_;
     writer.setProgress(progress.callback());
-    writer.SaveToXLS(grid_, fileName);
+    const SaveReport report = writer.SaveToXLS(grid_, fileName);
+    return report.cellsChanged > 0 ? texts_.cellsWithNul.arg(report.cellsChanged) : QString();
 }
