@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QtTest>
 
@@ -172,33 +173,41 @@ void TestHeadlessFiles::everyValueOfThePageArrives()
     if (extension == QLatin1String("csv")) {
         const QList<QByteArray> lines = CsvLines(out);
         QCOMPARE(lines.size(), 1 + PageRows);
+        // Every row of the page, once (the grid keeps them in caption order).
+        QMap<QByteArray, QByteArray> byName;
+        for (const QByteArray &line : lines.mid(1))
+            byName.insert(line.left(line.indexOf(',')), line);
+        QCOMPARE(byName.size(), PageRows);
         for (int i = 1; i <= PageRows; ++i)
-            QVERIFY2(lines.at(i).startsWith(QStringLiteral("\"Firm %1\",").arg(i).toUtf8()), lines.at(i).constData());
+            QVERIFY2(byName.contains(QStringLiteral("\"Firm %1\"").arg(i).toUtf8()), qPrintable(QString::number(i)));
         // U+0000 and U+0001 stay in CSV; the escape-like text is plain text there.
-        const QByteArray cell = '"' + HostileText.toUtf8() + '"';
-        QVERIFY2(lines.at(HostileRow).contains("," + cell), lines.at(HostileRow).toPercentEncoding().constData());
-        QVERIFY(lines.at(HostileRow).startsWith('"' + hostileRow.toUtf8() + '"'));
+        const QByteArray hostile = byName.value('"' + hostileRow.toUtf8() + '"');
+        QVERIFY2(hostile.contains(",\"" + HostileText.toUtf8() + "\","), hostile.toPercentEncoding().constData());
         // The cell a spreadsheet would run as a formula, and the run's note.
+        const QByteArray second = byName.value("\"Firm 2\"");
         const QByteArray quotedFormula = "\"=HYPERLINK(\"\"http://x\"\")\"";
         if (formulaProtection) {
-            QVERIFY2(lines.at(2).contains(",\"'" + quotedFormula.mid(1)), lines.at(2).constData());
+            QVERIFY2(second.contains(",\"'" + quotedFormula.mid(1)), second.constData());
             QVERIFY2(run.out.contains("1 cells that would run as formulas got a leading apostrophe"), run.out);
         } else {
-            QVERIFY2(lines.at(2).contains("," + quotedFormula + ","), lines.at(2).constData());
+            QVERIFY2(second.contains("," + quotedFormula + ","), second.constData());
             QVERIFY2(!run.out.contains("formulas"), run.out);
         }
     } else {
         const QJsonArray rows = WorkbookRows(out);
         QCOMPARE(rows.size(), 1 + PageRows);
         QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("Name"));
+        QMap<QString, QJsonArray> byName;
+        for (const QJsonValue &row : rows)
+            byName.insert(row.toArray().at(0).toString(), row.toArray());
         for (int i = 1; i <= PageRows; ++i)
-            QCOMPARE(rows.at(i).toArray().at(0).toString(), QStringLiteral("Firm %1").arg(i));
+            QVERIFY2(byName.contains(QStringLiteral("Firm %1").arg(i)), qPrintable(QString::number(i)));
         // A workbook cannot hold U+0000: it becomes the visible symbol for
         // NUL, and the run says how many cells that changed.
         QString expected = HostileText;
         expected.replace(QChar(0), QChar(0x2400));
-        QCOMPARE(rows.at(HostileRow).toArray().at(3).toString(), expected);
-        QCOMPARE(rows.at(2).toArray().at(1).toString(), formula); // a workbook's cells are text
+        QCOMPARE(byName.value(hostileRow).at(3).toString(), expected);
+        QCOMPARE(byName.value(QStringLiteral("Firm 2")).at(1).toString(), formula); // a workbook's cells are text
         QVERIFY2(run.out.contains("1 cells held U+0000, written as \xE2\x90\x80"), run.out);
     }
 }

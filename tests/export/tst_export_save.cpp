@@ -445,9 +445,10 @@ void TestExportSave::changedCellsAreCounted()
              QStringList{"3 " + file + (changes.isEmpty() ? QString() : QStringLiteral(" | ") + changes)});
     QCOMPARE(window.messages, QStringList());
     if (!formulaCell.isEmpty()) {
-        const QList<QByteArray> lines = readAll(file).split('\n');
-        QCOMPARE(lines.size(), 5);
-        QVERIFY2(lines.at(1).startsWith(formulaCell + ",\"+46 40 555 01 12\""), lines.at(1).constData());
+        // The grid keeps its rows in caption order: find the row by its phone.
+        const QByteArray bytes = readAll(file);
+        QCOMPARE(bytes.count('\n'), 4);
+        QVERIFY2(bytes.contains("\n" + formulaCell + ",\"+46 40 555 01 12\"\r"), bytes.constData());
     }
 }
 
