@@ -22,6 +22,10 @@ struct HeadlessOptions {
     int maxPages = 0;   // 0: no limit
     int pageTimeoutSeconds = 60; // how long a page may take to load
     FormulaProtection formulaProtection = FormulaProtection::On;
+    bool resume = false;         // go on with the journal's last run
+    bool restoreOnly = false;    // --restore: write the journal's grid, capture nothing
+    bool keepJournal = true;
+    QString journalPath;         // empty: the user's journal
 };
 
 // Exit codes of a headless capture.
@@ -33,6 +37,7 @@ enum HeadlessExit {
     ExitOutput = 4,
     ExitCutShort = 5, // a page or the template failed; the rows so far are written
     ExitNothingFound = 6, // no row captured, or --detect found none; nothing written
+    ExitNothingKept = 7,  // --restore or --resume: the journal holds nothing to go on with
 };
 
 // True when the arguments ask for a headless capture or its help.

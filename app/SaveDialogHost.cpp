@@ -101,6 +101,8 @@ void SaveDialogHost::reportSaved(const QString &fileName, qint64 rows, const QSt
     if (!changes.isEmpty())
         line += QStringLiteral("; ") + changes;
     state_.setStatusLine(line);
+    if (onSaved)
+        onSaved(fileName);
 }
 
 void SaveDialogHost::beginProgress(const QString &fileName)
