@@ -249,17 +249,20 @@ int WriteGrid(const GridModel &grid, QString outFile, FormulaProtection protecti
     };
     if (!outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return writeCsv(outFile) ? finished : ExitOutput;
+    QString cause;
     try {
         TellChangedCells(WorkbookWriter().SaveToXLS(grid, outFile), sCellsWithNul, out);
         wrote(outFile);
         return finished;
     } catch (const std::exception &e) {
-        err << "Cannot write " << outFile << ": " << e.what() << Qt::endl;
+        cause = QString::fromStdString(e.what());
     }
     const QString fallback = ChangeFileExt(outFile, QStringLiteral(".csv"));
-    if (!writeCsv(fallback))
+    if (!writeCsv(fallback)) {
+        err << "Cannot write " << outFile << ": " << cause << Qt::endl;
         return ExitOutput;
-    err << sNosaveExcel1 << '\n' << sNosaveExcel2 << Qt::endl;
+    }
+    err << WorkbookFallbackMessage(sNosaveExcel1, sNosaveExcel2, cause) << Qt::endl;
     return finished;
 }
 

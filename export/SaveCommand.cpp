@@ -52,6 +52,14 @@ QChar csvSeparatorChar(CsvSeparator separator)
 
 bool ExcelIsInstalledOnThisPC() { return true; }
 
+QString WorkbookFallbackMessage(const QString &nosaveExcel1, const QString &nosaveExcel2, const QString &cause)
+{
+    QString message = nosaveExcel1 + QLatin1Char('\n');
+    if (!cause.isEmpty())
+        message += cause + QLatin1Char('\n');
+    return message + nosaveExcel2;
+}
+
 QString ChangeFileExt(const QString &fileName, const QString &extension)
 {
     const qsizetype nameStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
@@ -109,6 +117,7 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator, Formu
 
     try {
         if (answer->filterIndex == kWorkbookFilter) {
+            QString cause;
             try {
                 if (!workbookAvailable_)
                     throw ExportError(QStringLiteral("No workbook writer in this build."));
@@ -118,8 +127,10 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator, Formu
                 return;
             } catch (const ExportCancelled &) {
                 throw;
+            } catch (const std::exception &e) {
+                // Any failure of the workbook: CSV instead, and say so and why.
+                cause = QString::fromStdString(e.what());
             } catch (...) {
-                // Any failure of the workbook: CSV instead, and say so.
             }
             const QString fallback = ChangeFileExt(answer->fileName, kCsvExtension);
             if (!mayWrite(fallback)) {
@@ -129,7 +140,7 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator, Formu
             const QString changes = writeCsv(fallback, separatorChar, protection);
             proposedFileName_ = fallback;
             host_.reportSaved(fallback, grid_.rowCount(), changes);
-            host_.showMessage(texts_.nosaveExcel1 + QLatin1Char('\n') + texts_.nosaveExcel2);
+            host_.showMessage(WorkbookFallbackMessage(texts_.nosaveExcel1, texts_.nosaveExcel2, cause));
             return;
         }
         const QString changes = writeCsv(target, separatorChar, protection);

@@ -78,6 +78,11 @@ struct SaveCommandTexts {
     const QString &formulasProtected = kFormulasProtectedText;
 };
 
+// What is said when a workbook could not be written and the rows went to a
+// CSV file instead: the language file's two lines with the cause between
+// them. The window and the command line say the same.
+QString WorkbookFallbackMessage(const QString &nosaveExcel1, const QString &nosaveExcel2, const QString &cause);
+
 // True: this build writes workbooks itself.
 bool ExcelIsInstalledOnThisPC();
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -222,9 +223,11 @@ void TestHeadlessFiles::workbookThatCannotBeWrittenBecomesCsv()
     const QList<QByteArray> lines = CsvLines(csv);
     QCOMPARE(lines.size(), 1 + 3);
     QVERIFY(lines.at(2).contains("\"long " + QByteArray(40000, 'x') + '"'));
-    // The window's message, the cause, and where the rows went.
-    QVERIFY2(run.err.contains("Problem saving to Excel!\nSaved to CSV instead..."), run.err);
-    QVERIFY2(run.err.contains("longer than a cell holds"), run.err);
+    // The window's message with the cause, and where the rows went.
+    const QRegularExpression message(QStringLiteral("Problem saving to Excel!\n"
+                                                    "A value in row \\d+ is longer than a cell holds \\(32767 characters\\)\\.\n"
+                                                    "Saved to CSV instead..."));
+    QVERIFY2(message.match(QString::fromUtf8(run.err)).hasMatch(), run.err);
     QVERIFY2(run.out.contains("3 rows written to " + csv.toUtf8()), run.out);
 }
 

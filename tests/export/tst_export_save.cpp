@@ -52,7 +52,11 @@ public:
 const QString kNosaveExcel1 = QStringLiteral("Problem saving to Excel!");
 const QString kNosaveExcel2 = QStringLiteral("Saved to CSV instead...");
 const SaveCommandTexts kTexts{kNosaveExcel1, kNosaveExcel2};
-const QString kFallback = QStringLiteral("Problem saving to Excel!\nSaved to CSV instead...");
+// The two lines of the language file with the cause between them.
+QString fallbackMessage(const QString &cause)
+{
+    return QStringLiteral("Problem saving to Excel!\n") + cause + QStringLiteral("\nSaved to CSV instead...");
+}
 const QString kAvailable = QStringLiteral("Workbook (.xlsx)\nexport available");
 const QStringList kFilters{"Text CSV file (*.csv)", "Excel workbook (*.xlsx)"};
 }
@@ -204,7 +208,7 @@ void TestExportSave::workbookTypeWithoutWorkbookWriterFallsBack()
     command.setWorkbookAvailable(false);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"book.csv"});
-    QCOMPARE(window.messages, QStringList{kFallback});
+    QCOMPARE(window.messages, QStringList{fallbackMessage("No workbook writer in this build.")});
     QCOMPARE(window.reports, QStringList{"1 " + dir + "/book.csv"});
 }
 
@@ -220,7 +224,7 @@ void TestExportSave::worksheetOverflowFallsBackToCsv()
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"big.csv"});
     QCOMPARE(readAll(dir + QStringLiteral("/big.csv")), QByteArray("\xEF\xBB\xBF\"A\"\r\n\"x\"\r\n\"y\"\r\n\"z\"\r\n"));
-    QCOMPARE(window.messages, QStringList{kFallback});
+    QCOMPARE(window.messages, QStringList{fallbackMessage("The grid has 3 rows; a worksheet holds 2 below its header.")});
 }
 
 void TestExportSave::cancelWritesNothing()
