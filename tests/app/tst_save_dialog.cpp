@@ -182,6 +182,10 @@ void TestSaveDialog::formulaProtectionIsASwitchOfTheCsvMenu()
         QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("edURL"))->text(),
                  "2 rows saved to " + marked + "; 1 cells that would run as formulas got a leading apostrophe");
 
+        // The dialog proposes the last file written; one that exists would be
+        // selected in it once its folder is read, over the name typed.
+        QVERIFY(QFile::remove(marked));
+
         protect->trigger();
         QVERIFY(!protect->isChecked());
         const QString plain = dir + QStringLiteral("/plain.csv");
