@@ -8,6 +8,7 @@
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/CsvWriter.h"
+#include "export/SaveCommand.h"
 #include "export/WorkbookWriter.h"
 #include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
@@ -62,6 +63,9 @@ void defineOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("delay"), QStringLiteral("Wait SECONDS (0 to 60) after each page turn (default 0)."),
                       QStringLiteral("SECONDS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("no-auto-turn"), QStringLiteral("Take the first page only.")});
+    parser.addOption({QStringLiteral("no-formula-protection"),
+                      QStringLiteral("Write CSV cells that start like a formula (=, @, + or - before text) as they "
+                                     "are, without the leading apostrophe that keeps spreadsheets from running them.")});
     parser.addOption({QStringLiteral("wants-email"),
                       QStringLiteral("Ask the template to collect e-mails and other extras from detail pages.")});
     parser.addOption({QStringLiteral("page-timeout"),
@@ -103,6 +107,7 @@ QString HeadlessHelpText()
                           "       vintra --capture TEMPLATE.qtp|TEMPLATE.qtpj [--start URL] [--out FILE]\n"
                           "              [--delay SECONDS] [--no-auto-turn] [--wants-email] [--max-pages N]\n"
                           "              [--page-timeout SECONDS] [--resume] [--journal FILE] [--no-journal]\n"
+                          "              [--no-formula-protection]\n"
                           "       vintra --restore --out FILE [--journal FILE]\n"
                           "       vintra --detect URL [--out FILE.qtpj]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
@@ -112,13 +117,17 @@ QString HeadlessHelpText()
                           "Ctrl-C stops at the next page boundary and still writes every row captured.\n"
                           "Each page's rows are kept in a journal before the next page is asked for: after a\n"
                           "crash or a kill, --resume goes on where the capture was and --restore writes the\n"
-                          "rows kept.\n\n"
+                          "rows kept.\n"
+                          "A workbook that cannot be written (a cell over 32,767 characters, too many rows)\n"
+                          "is written as CSV beside it, as the window does. The --out file is replaced only\n"
+                          "when rows were captured.\n\n"
                           "With --detect it opens URL, finds the repeated records, their columns and the next\n"
                           "page on its own, prints the first records and writes a template file for --capture.\n\n"
                           "Exit codes: 0 completed, 1 wrong arguments, 2 template cannot be loaded,\n"
                           "3 start page cannot be reached, 4 output cannot be written, 5 cut short by a\n"
                           "page or the template that failed (the rows captured so far are written),\n"
-                          "6 no records found, 7 the journal holds nothing to restore or resume.\n\n")
+                          "6 no records found (nothing written), 7 the journal holds nothing to restore or\n"
+                          "resume.\n\n")
            + parser.helpText().section(QLatin1Char('\n'), 1);
 }
 
@@ -186,6 +195,8 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
     }
     o.autoTurn = !parser.isSet(QStringLiteral("no-auto-turn"));
     o.wantsEmail = parser.isSet(QStringLiteral("wants-email"));
+    o.formulaProtection = parser.isSet(QStringLiteral("no-formula-protection")) ? FormulaProtection::Off
+                                                                                : FormulaProtection::On;
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().constFirst();
         return std::nullopt;
@@ -194,27 +205,64 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
 }
 
 namespace {
+void TellChangedCells(const SaveReport &report, const QString &note, QTextStream &out)
+{
+    if (report.cellsChanged > 0)
+        out << note.arg(report.cellsChanged) << Qt::endl;
+}
+
 // Writes the grid to outFile (a workbook for .xlsx, else CSV; a name of its
-// own when empty); returns the exit code: `finished`, or ExitOutput.
-int WriteGrid(const GridModel &grid, QString outFile, int finished, QTextStream &out, QTextStream &err)
+// own when empty) and returns the exit code, with the file written in
+// *written: `finished`, ExitNothingFound
+// when there is no row (any file of that name is left alone, so that a
+// script never takes yesterday's file for today's), or ExitOutput. A
+// workbook that cannot be written becomes a CSV file beside it, with the
+// window's message.
+int WriteGrid(const GridModel &grid, QString outFile, FormulaProtection protection, int finished, QTextStream &out,
+              QTextStream &err, QString *written)
 {
     if (outFile.isEmpty())
         outFile = QDir::current().filePath(QStringLiteral("capture-%1.csv")
                                                .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
     if (grid.rowCount() == 0) {
-        out << "No rows captured; nothing written." << Qt::endl;
-        return finished;
+        out << "No rows captured; nothing written";
+        if (QFileInfo::exists(outFile))
+            out << " (" << QFileInfo(outFile).absoluteFilePath() << " left as it was)";
+        out << "." << Qt::endl;
+        return ExitNothingFound;
     }
+    auto wrote = [&](const QString &file) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        out << grid.rowCount() << " rows written to " << path << Qt::endl;
+        if (written)
+            *written = path;
+    };
+    auto writeCsv = [&](const QString &file) {
+        try {
+            TellChangedCells(MySaveToCSV(grid, file, QLatin1Char(','), {}, protection), sFormulasProtected, out);
+        } catch (const std::exception &e) {
+            err << "Cannot write " << file << ": " << e.what() << Qt::endl;
+            return false;
+        }
+        wrote(file);
+        return true;
+    };
+    if (!outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return writeCsv(outFile) ? finished : ExitOutput;
+    QString cause;
     try {
-        if (outFile.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            WorkbookWriter().SaveToXLS(grid, outFile);
-        else
-            MySaveToCSV(grid, outFile, QLatin1Char(','));
+        TellChangedCells(WorkbookWriter().SaveToXLS(grid, outFile), sCellsWithNul, out);
+        wrote(outFile);
+        return finished;
     } catch (const std::exception &e) {
-        err << "Cannot write " << outFile << ": " << e.what() << Qt::endl;
+        cause = QString::fromStdString(e.what());
+    }
+    const QString fallback = ChangeFileExt(outFile, QStringLiteral(".csv"));
+    if (!writeCsv(fallback)) {
+        err << "Cannot write " << outFile << ": " << cause << Qt::endl;
         return ExitOutput;
     }
-    out << grid.rowCount() << " rows written to " << QFileInfo(outFile).absoluteFilePath() << Qt::endl;
+    err << WorkbookFallbackMessage(sNosaveExcel1, sNosaveExcel2, cause) << Qt::endl;
     return finished;
 }
 
@@ -265,9 +313,10 @@ int RunHeadlessRestore(const HeadlessOptions &options, QTextStream &out, QTextSt
     }
     if (unsaved)
         out << "Unsaved rows from " << unsaved->lastChange.toString(Qt::ISODate) << Qt::endl;
-    const int code = WriteGrid(grid, options.outFile, ExitCompleted, out, err);
-    if (code == ExitCompleted && !options.outFile.isEmpty())
-        journal.saved(QFileInfo(options.outFile).absoluteFilePath());
+    QString written;
+    const int code = WriteGrid(grid, options.outFile, options.formulaProtection, ExitCompleted, out, err, &written);
+    if (code == ExitCompleted && !options.outFile.isEmpty() && !written.isEmpty())
+        journal.saved(written);
     return code;
 }
 
@@ -391,9 +440,10 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
         err << "The capture was cut short: " << core.capture().endingReason() << Qt::endl;
     const int finished = cutShort ? ExitCutShort : ExitCompleted;
 
-    const int code = WriteGrid(*core.lv, options.outFile, finished, out, err);
-    if (code == finished && !options.outFile.isEmpty() && core.lv->rowCount() > 0)
-        core.journal().saved(QFileInfo(options.outFile).absoluteFilePath());
+    QString written;
+    const int code = WriteGrid(*core.lv, options.outFile, options.formulaProtection, finished, out, err, &written);
+    if (code == finished && !options.outFile.isEmpty() && !written.isEmpty())
+        core.journal().saved(written);
     // A template hook that never returned still has a thread in the
     // template's code: leave without waiting for it.
     if (core.templates().thread().busy()) {

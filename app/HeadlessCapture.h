@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/CsvWriter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ struct HeadlessOptions {
     bool wantsEmail = false;
     int maxPages = 0;   // 0: no limit
     int pageTimeoutSeconds = 60; // how long a page may take to load
+    FormulaProtection formulaProtection = FormulaProtection::On;
     bool resume = false;         // go on with the journal's last run
     bool restoreOnly = false;    // --restore: write the journal's grid, capture nothing
     bool keepJournal = true;
@@ -33,14 +36,15 @@ enum HeadlessExit {
     ExitStartPage = 3,
     ExitOutput = 4,
     ExitCutShort = 5, // a page or the template failed; the rows so far are written
-    ExitNothingFound = 6, // no record captured, or --detect found none; nothing written
+    ExitNothingFound = 6, // no row captured, or --detect found none; nothing written
     ExitNothingKept = 7,  // --restore or --resume: the journal holds nothing to go on with
 };
 
 // True when the arguments ask for a headless capture or its help.
 bool WantsHeadless(const QStringList &arguments);
 // Reads "--capture TEMPLATE [--start URL] [--out FILE] [--delay S]
-// [--no-auto-turn] [--wants-email] [--max-pages N]" or "--detect URL
+// [--no-auto-turn] [--wants-email] [--max-pages N] [--page-timeout S]
+// [--no-formula-protection]" or "--detect URL
 // [--out FILE.qtpj]"; nothing, with the
 // reason in *error, when they are wrong; *help is set for --help.
 std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &arguments, QString *error, bool *help);

@@ -381,6 +381,11 @@ void MainWindowUi::buildDataPage()
     mnSemicolon->setObjectName(QStringLiteral("mnSemicolon"));
     mnTab->setObjectName(QStringLiteral("mnTab"));
     mnComma->setChecked(true);
+    PopCSV->addSeparator();
+    mnProtectFormulas = PopCSV->addAction(QStringLiteral("Protect formulas"));
+    mnProtectFormulas->setObjectName(QStringLiteral("mnProtectFormulas"));
+    mnProtectFormulas->setCheckable(true);
+    mnProtectFormulas->setChecked(true);
     tbbcsv->setMenu(PopCSV);
     tbbcsv->setPopupMode(QToolButton::MenuButtonPopup);
     tbbcsv->setContextMenuPolicy(Qt::CustomContextMenu);

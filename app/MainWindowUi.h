@@ -76,6 +76,7 @@ struct MainWindowUi {
     QAction *mnComma = nullptr;
     QAction *mnSemicolon = nullptr;
     QAction *mnTab = nullptr;
+    QAction *mnProtectFormulas = nullptr; // checked: CSV cells that would run as formulas get an apostrophe
     QAction *saveXls = nullptr; // the Excel button's command
     QAction *saveCsv = nullptr; // the CSV button's command
 

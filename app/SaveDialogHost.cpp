@@ -95,9 +95,12 @@ bool SaveDialogHost::confirmReplace(const QString &fileName)
     return question.exec() == QMessageBox::Yes;
 }
 
-void SaveDialogHost::reportSaved(const QString &fileName, qint64 rows)
+void SaveDialogHost::reportSaved(const QString &fileName, qint64 rows, const QString &changes)
 {
-    state_.setStatusLine(sRowsSaved.arg(QString::number(rows), QDir::toNativeSeparators(fileName)));
+    QString line = sRowsSaved.arg(QString::number(rows), QDir::toNativeSeparators(fileName));
+    if (!changes.isEmpty())
+        line += QStringLiteral("; ") + changes;
+    state_.setStatusLine(line);
     if (onSaved)
         onSaved(fileName);
 }

@@ -22,8 +22,9 @@ public:
 
     std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) override;
     bool confirmReplace(const QString &fileName) override;
-    // "N rows saved to FILE" in the status line under the grid.
-    void reportSaved(const QString &fileName, qint64 rows) override;
+    // "N rows saved to FILE" in the status line under the grid, followed by
+    // what was changed on the way.
+    void reportSaved(const QString &fileName, qint64 rows, const QString &changes) override;
     void showMessage(const QString &text) override;
     void setControlMemo(const QString &text) override;
     void beginProgress(const QString &fileName) override;

@@ -60,7 +60,7 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
     saveHost_ = new SaveDialogHost(this, core_->state, *this);
     saveCommand_ = new SaveCommand(*core_->lv, *saveHost_,
                                    {sNosaveExcel1, sNosaveExcel2, sWorkbookAvailable, sWorkbookUnavailable, sCsvFilter,
-                                    sWorkbookFilter});
+                                    sWorkbookFilter, sCellsWithNul, sFormulasProtected});
     wireCommands();
     bindState();
     ui_.opWeb->installEventFilter(this);
@@ -227,6 +227,8 @@ void TfrmVintra::restoreCaptureOptions()
     const int delay = options.delaySeconds;
     ui_.cbAutoTurn->setChecked(autoTurn);
     ui_.spSpeed->setValue(delay);
+    ui_.mnProtectFormulas->setChecked(WindowSettings::readFormulaProtection());
+    connect(ui_.mnProtectFormulas, &QAction::toggled, this, [](bool on) { WindowSettings::writeFormulaProtection(on); });
 }
 
 void TfrmVintra::wireAddressBox()
@@ -411,7 +413,8 @@ void TfrmVintra::acSaveExecute(bool fromExcelButton)
                                    : ui_.mnSemicolon->isChecked() ? CsvSeparator::Semicolon
                                                               : CsvSeparator::Comma;
     try {
-        saveCommand_->acSaveExecute(fromExcelButton ? SaveSender::ExcelButton : SaveSender::CsvButton, separator);
+        saveCommand_->acSaveExecute(fromExcelButton ? SaveSender::ExcelButton : SaveSender::CsvButton, separator,
+                                    ui_.mnProtectFormulas->isChecked() ? FormulaProtection::On : FormulaProtection::Off);
     } catch (const ExportError &e) {
         QMessageBox::critical(this, QApplication::applicationName(), e.text());
     }

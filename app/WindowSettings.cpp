@@ -15,6 +15,7 @@ QSettings settings() { return QSettings(QStringLiteral("Quorware"), QStringLiter
 const QString DelayKey = QStringLiteral("Capture/Delay");
 const QString AutoTurnKey = QStringLiteral("Capture/AutoTurn");
 const QString GeometryKey = QStringLiteral("Window/Geometry");
+const QString FormulaProtectionKey = QStringLiteral("Export/ProtectFormulas");
 }
 
 void WindowSettings::readCaptureOptions(CaptureOptions &options)
@@ -35,6 +36,10 @@ void WindowSettings::writeCaptureOptions(const CaptureOptions &options)
     s.setValue(DelayKey, options.delaySeconds);
     s.setValue(AutoTurnKey, options.autoTurn);
 }
+
+bool WindowSettings::readFormulaProtection() { return settings().value(FormulaProtectionKey, true).toBool(); }
+
+void WindowSettings::writeFormulaProtection(bool on) { settings().setValue(FormulaProtectionKey, on); }
 
 std::optional<QByteArray> WindowSettings::readGeometry()
 {

@@ -12,11 +12,14 @@ struct CaptureOptions;
 
 // What the window keeps between runs beside the bookmark, under the same
 // settings ("Quorware"/"VintraMain"): the capture's delay and automatic
-// page turn, and the window's geometry.
+// page turn, CSV formula protection, and the window's geometry.
 namespace WindowSettings {
 // Fills in what was kept; what was never kept stays as it is.
 void readCaptureOptions(CaptureOptions &options);
 void writeCaptureOptions(const CaptureOptions &options);
+// On until the user switches it off.
+bool readFormulaProtection();
+void writeFormulaProtection(bool on);
 // Nothing before the first close.
 std::optional<QByteArray> readGeometry();
 void writeGeometry(const QByteArray &geometry);

@@ -21,6 +21,9 @@ for rows in 100000 1000000; do
 done
 echo "journal, 1000000 rows ..." >&2
 "$bin/vintra_bench_journal" --rows 1000000 --dir "$scratch" > "$out/journal"
+echo "page turns of a 300-page local site, the bare engine and Vintra in turns ..." >&2
+"$bin/vintra_bench_capture" --vintra "$build/bin/vintra" --template "$build/bin/templates/DemoDirectory.qtp" \
+  --pages 300 --rounds 3 > "$out/capture"
 echo "table view, 1000000 rows ..." >&2
 QT_QPA_PLATFORM=offscreen "$bin/vintra_bench_view" --rows 1000000 > "$out/view" 2>/dev/null
 
@@ -88,6 +91,11 @@ line "peak memory during the restore, MB" "" "$(fmt 0 "$(val journal restore_pea
 line "delete 10 rows, ms" "" "$(fmt 1 "$(val journal delete_ms)")" ""
 line "undo it (the grid rebuilt), s" "" "$(fmt 2 "$(val journal undo_s)")" ""
 line "header click recorded (new base), ms" "" "$(fmt 0 "$(val journal sort_record_ms)")" ""
+echo
+line "page turns (300 local pages, 25 records each)" "" "ms a page" ""
+line "bare engine: load, extract, next link (median of 3)" "" "$(fmt 1 "$(val capture capture_bare_ms_per_page)")" ""
+line "Vintra without a window (median of 3)" "" "$(fmt 1 "$(val capture capture_vintra_ms_per_page)")" ""
+line "  Vintra / bare engine" "" "$(fmt 2 "$(val capture capture_ratio)")" "<= 1.3"
 # Other programs at work on the machine slow every figure above; the load
 # says how busy it was (CPU time is the steadier measure then).
 echo "load average before and after: $load_before, $(cut -d' ' -f1 /proc/loadavg) ($(nproc) processors)"

@@ -68,7 +68,7 @@ void MainNavigation::wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url
             hooks_.assistantProgress(sender);
         return;
     }
-    state_.setCaption(CaptionPrefix + QStringLiteral(" loading page... ") + url);
+    state_.setCaption(CaptionPrefix + sLoadingPage + url);
 }
 
 void MainNavigation::wb5DownloadComplete(TQuorBrowser &)

@@ -152,6 +152,12 @@ void TQuorBrowser::Navigate(const QString &url, const QString &headers)
     if (!target.isValid() || target.isEmpty())
         return;
     const QUrl current = page_->url();
+    // The blank page asked for again while it is shown, complete, after our
+    // own navigation to it: the engine would only make the same empty
+    // document anew. The handler above has run as for any navigation.
+    if (headers.isEmpty() && target == current && awaitedUrl_ == target && current.toString() == BlankPage
+        && readyState_ >= READYSTATE_COMPLETE && loadsUnderway_ == 0 && !awaitingStart_)
+        return;
     const bool sameDocument = target.hasFragment() && !current.isEmpty()
                               && target.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
     awaitedUrl_ = target;

@@ -433,7 +433,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
     emit pageTaken(page, linesRead, rowsAdded, lv_.rowCount());
 
     browsers_.wb2.Navigate(BlankPage);
-    TrimMemory();
+    trimMemory_();
 
     if (!ActivePlugin) {
         if (onPageKept)
@@ -469,7 +469,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
     if (!waitForPage(nextAddress))
         return PassEnd::Quietly;
     if (thumbnails_) {
-        const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter));
+        const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter), grabCanvas_);
         if (!thumbnail.isNull())
             state.setThumbnail(thumbnail);
     }

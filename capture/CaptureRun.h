@@ -1,7 +1,9 @@
 #pragma once
 
+#include "RunWaits.h"
 #include "browser/BrowserSet.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -121,6 +123,8 @@ private:
     bool running_ = false;
     bool captionScrolling_ = true;
     bool thumbnails_ = true;
+    QImage grabCanvas_;     // the page's picture for its thumbnail, reused from page to page
+    MemoryTrim trimMemory_;
     Ending ending_ = Ending::None;
     QString endingReason_;
     int detailPagesNotLoaded_ = 0;

@@ -33,10 +33,25 @@ QImage ThumbnailOf(const QImage &page, const QString &label)
 
 QImage WebBrowserScreenShot(TQuorBrowser &browser, const QString &label)
 {
-    if (!browser.hasDocument() || !browser.view())
+    QImage canvas;
+    return WebBrowserScreenShot(browser, label, canvas);
+}
+
+QImage WebBrowserScreenShot(TQuorBrowser &browser, const QString &label, QImage &canvas)
+{
+    QWidget *view = browser.view();
+    if (!browser.hasDocument() || !view || view->size().isEmpty())
         return {};
-    const QImage page = browser.view()->grab().toImage();
-    if (page.isNull())
+    // As QWidget::grab draws it, into the kept canvas.
+    const qreal ratio = view->devicePixelRatioF();
+    const QSize size = view->size() * ratio;
+    if (canvas.size() != size || canvas.format() != QImage::Format_ARGB32_Premultiplied)
+        canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
         return {};
-    return ThumbnailOf(page, label);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    view->render(&canvas, QPoint(), QRegion(view->rect()),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return ThumbnailOf(canvas, label);
 }

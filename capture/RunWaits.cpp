@@ -5,6 +5,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 void PumpWait(int ms)
 {
     if (ms <= 0)
@@ -28,8 +30,18 @@ void scrollcaption(FormState &state, const QString &s)
     state.setCaption(kept);
 }
 
-void TrimMemory()
+bool MemoryTrim::operator()()
 {
-    malloc_trim(0);
+    // Free chunks handed back stay counted as free: the growth since the
+    // lowest count tells what was freed since.
+    const std::size_t held = mallinfo2().fordblks;
+    freeAfterTrim_ = std::min(freeAfterTrim_, held);
+    const bool trim = !trimmed_ || held > freeAfterTrim_ + WorkingPadBytes;
+    if (trim) {
+        malloc_trim(0);
+        trimmed_ = true;
+        freeAfterTrim_ = mallinfo2().fordblks;
+    }
     ProcessPendingEvents();
+    return trim;
 }

@@ -9,6 +9,8 @@ const QString kExcelPresentText = QStringLiteral("Workbook (.xlsx)\nexport avail
 const QString kExcelAbsentText = QStringLiteral("Workbooks cannot be\nsaved by this build:\nsave as CSV instead...");
 const QString kCsvFilterText = QStringLiteral("Text CSV file (*.csv)");
 const QString kWorkbookFilterText = QStringLiteral("Excel workbook (*.xlsx)");
+const QString kCellsWithNulText = QStringLiteral("%1 cells held U+0000, written as \u2400");
+const QString kFormulasProtectedText = QStringLiteral("%1 cells that would run as formulas got a leading apostrophe");
 
 namespace {
 constexpr int kCsvFilter = 1;
@@ -50,6 +52,14 @@ QChar csvSeparatorChar(CsvSeparator separator)
 
 bool ExcelIsInstalledOnThisPC() { return true; }
 
+QString WorkbookFallbackMessage(const QString &nosaveExcel1, const QString &nosaveExcel2, const QString &cause)
+{
+    QString message = nosaveExcel1 + QLatin1Char('\n');
+    if (!cause.isEmpty())
+        message += cause + QLatin1Char('\n');
+    return message + nosaveExcel2;
+}
+
 QString ChangeFileExt(const QString &fileName, const QString &extension)
 {
     const qsizetype nameStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
@@ -69,7 +79,7 @@ void SaveCommand::SeeIfExcelIsInstalled()
     host_.setControlMemo(workbookAvailable_ ? texts_.workbookAvailable : texts_.workbookUnavailable);
 }
 
-void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
+void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator, FormulaProtection protection)
 {
     SeeIfExcelIsInstalled();
     if (!workbookAvailable_ && sender == SaveSender::ExcelButton) {
@@ -107,32 +117,35 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator)
 
     try {
         if (answer->filterIndex == kWorkbookFilter) {
+            QString cause;
             try {
                 if (!workbookAvailable_)
                     throw ExportError(QStringLiteral("No workbook writer in this build."));
-                writeWorkbook(target);
+                const QString changes = writeWorkbook(target);
                 proposedFileName_ = target;
-                host_.reportSaved(target, grid_.rowCount());
+                host_.reportSaved(target, grid_.rowCount(), changes);
                 return;
             } catch (const ExportCancelled &) {
                 throw;
+            } catch (const std::exception &e) {
+                // Any failure of the workbook: CSV instead, and say so and why.
+                cause = QString::fromStdString(e.what());
             } catch (...) {
-                // Any failure of the workbook: CSV instead, and say so.
             }
             const QString fallback = ChangeFileExt(answer->fileName, kCsvExtension);
             if (!mayWrite(fallback)) {
                 host_.showMessage(texts_.nosaveExcel1);
                 return;
             }
-            writeCsv(fallback, separatorChar);
+            const QString changes = writeCsv(fallback, separatorChar, protection);
             proposedFileName_ = fallback;
-            host_.reportSaved(fallback, grid_.rowCount());
-            host_.showMessage(texts_.nosaveExcel1 + QLatin1Char('\n') + texts_.nosaveExcel2);
+            host_.reportSaved(fallback, grid_.rowCount(), changes);
+            host_.showMessage(WorkbookFallbackMessage(texts_.nosaveExcel1, texts_.nosaveExcel2, cause));
             return;
         }
-        writeCsv(target, separatorChar);
+        const QString changes = writeCsv(target, separatorChar, protection);
         proposedFileName_ = target;
-        host_.reportSaved(target, grid_.rowCount());
+        host_.reportSaved(target, grid_.rowCount(), changes);
     } catch (const ExportCancelled &) {
         // Stopped by the user: nothing was written, nothing to say.
     }
@@ -143,16 +156,18 @@ bool SaveCommand::mayWrite(const QString &fileName)
     return !QFileInfo::exists(fileName) || host_.confirmReplace(fileName);
 }
 
-void SaveCommand::writeCsv(const QString &fileName, QChar separator)
+QString SaveCommand::writeCsv(const QString &fileName, QChar separator, FormulaProtection protection)
 {
     ProgressScope progress(host_, fileName);
-    MySaveToCSV(grid_, fileName, separator, progress.callback());
+    const SaveReport report = MySaveToCSV(grid_, fileName, separator, progress.callback(), protection);
+    return report.cellsChanged > 0 ? texts_.formulasProtected.arg(report.cellsChanged) : QString();
 }
 
-void SaveCommand::writeWorkbook(const QString &fileName)
+QString SaveCommand::writeWorkbook(const QString &fileName)
 {
     ProgressScope progress(host_, fileName);
     WorkbookWriter writer = workbookWriter_;
     writer.setProgress(progress.callback());
-    writer.SaveToXLS(grid_, fileName);
+    const SaveReport report = writer.SaveToXLS(grid_, fileName);
+    return report.cellsChanged > 0 ? texts_.cellsWithNul.arg(report.cellsChanged) : QString();
 }

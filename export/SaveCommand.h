@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CsvWriter.h"
 #include "ExportError.h"
 #include "WorkbookWriter.h"
 
@@ -41,8 +42,9 @@ public:
     virtual std::optional<SaveDialogAnswer> askSaveFileName(const SaveDialogRequest &request) = 0;
     // The file about to be written exists: true when it may be replaced.
     virtual bool confirmReplace(const QString &fileName) = 0;
-    // The grid's rows were written to this file.
-    virtual void reportSaved(const QString &fileName, qint64 rows) = 0;
+    // The grid's rows were written to this file; changes says how many
+    // cells were written otherwise than the grid holds them (empty: none).
+    virtual void reportSaved(const QString &fileName, qint64 rows, const QString &changes) = 0;
     // A modal message, and the side-bar memo mmControl.
     virtual void showMessage(const QString &text) = 0;
     virtual void setControlMemo(const QString &text) = 0;
@@ -60,6 +62,8 @@ extern const QString kExcelPresentText;
 extern const QString kExcelAbsentText;
 extern const QString kCsvFilterText;
 extern const QString kWorkbookFilterText;
+extern const QString kCellsWithNulText;      // %1 cells
+extern const QString kFormulasProtectedText; // %1 cells
 
 // The language file's texts of the command; held by reference, so that a
 // language file applied later is used.
@@ -70,7 +74,14 @@ struct SaveCommandTexts {
     const QString &workbookUnavailable = kExcelAbsentText;
     const QString &csvFilter = kCsvFilterText;
     const QString &workbookFilter = kWorkbookFilterText;
+    const QString &cellsWithNul = kCellsWithNulText;
+    const QString &formulasProtected = kFormulasProtectedText;
 };
+
+// What is said when a workbook could not be written and the rows went to a
+// CSV file instead: the language file's two lines with the cause between
+// them. The window and the command line say the same.
+QString WorkbookFallbackMessage(const QString &nosaveExcel1, const QString &nosaveExcel2, const QString &cause);
 
 // True: this build writes workbooks itself.
 bool ExcelIsInstalledOnThisPC();
@@ -97,8 +108,11 @@ public:
     // file of that name it asks, and on No the dialog comes back. A workbook
     // that cannot be written is saved as CSV instead, with a message saying
     // so. A CSV file that cannot be written raises ExportError for the window
-    // to show. Each file written is reported with its row count.
-    void acSaveExecute(SaveSender sender, CsvSeparator separator);
+    // to show. Each file written is reported with its row count and the
+    // number of cells written otherwise than the grid holds them: U+0000 in
+    // a workbook, cells given an apostrophe by formula protection in CSV.
+    void acSaveExecute(SaveSender sender, CsvSeparator separator,
+                       FormulaProtection protection = FormulaProtection::On);
 
     // The last file written, whose name the dialog proposes next time with
     // the extension of the type preselected; "DataSet - " before any.
@@ -107,8 +121,9 @@ public:
 private:
     // False when the file exists and the user keeps it.
     bool mayWrite(const QString &fileName);
-    void writeCsv(const QString &fileName, QChar separator);
-    void writeWorkbook(const QString &fileName);
+    // Each answers what to say about the cells it changed (empty: none).
+    QString writeCsv(const QString &fileName, QChar separator, FormulaProtection protection);
+    QString writeWorkbook(const QString &fileName);
 
     GridModel &grid_;
     SaveCommandHost &host_;

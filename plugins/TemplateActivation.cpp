@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <stdexcept>
+
 TemplateActivation::TemplateActivation(FormState &state, Notices &notices, const MakerSite &makerSite,
                                        BrowserSet browsers, GridModel &lv, QTimer &updateTimer)
     : state_(state), notices_(notices), makerSite_(makerSite), browsers_(browsers), lv_(lv), updateTimer_(updateTimer)
@@ -34,7 +36,7 @@ bool TemplateActivation::PluginIsOK()
     try {
         notices_.showMessage(sNoTemplate);
     } catch (...) {
-        notices_.showMessage(QStringLiteral("Application Problem"));
+        notices_.showMessage(sApplicationProblem);
     }
     return false;
 }
@@ -63,34 +65,55 @@ void TemplateActivation::loadtemplate(const QString &s)
     try {
         ActivePlugin = std::make_unique<TPlugin>(s);
         IPlugin *plugin = ActivePlugin->Instance();
-        state_.setCaption(CaptionPrefix + QStringLiteral(" Checking for updates on this plugin..."));
+        state_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
         checkForTemplateUpdate(s);
 
-        const QString title = CaptionPrefix + QStringLiteral(" Template: ") + PluginText(plugin->GetTemplateName())
-                              + QStringLiteral(" created by ") + PluginText(plugin->GetAuthor())
-                              + QStringLiteral(" [") + PluginText(plugin->GetTemplateNote()) + QStringLiteral("]");
+        const QString title = CaptionPrefix
+                              + sTemplateCaption.arg(PluginText(plugin->GetTemplateName()),
+                                                     PluginText(plugin->GetAuthor()),
+                                                     PluginText(plugin->GetTemplateNote()));
         browsers_.WB.Navigate(PluginText(plugin->GetStartPage()));
         const QString startPage = PluginText(plugin->GetStartPage());
-        state_.setPluginHome(startPage, QStringLiteral("Plugin: ") + startPage);
+        state_.setPluginHome(startPage, sPluginHome + startPage);
         state_.setCaption(title);
         state_.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
         state_.setStatusPanel(3, title);
         state_.setStatusLine(PluginText(plugin->GetStartPage()));
-        WriteColumnHeaders(lv_, plugin->GetColumnCount(), PluginText(plugin->GetColumnHeaders()));
+        const int columns = plugin->GetColumnCount();
+        if (columns < 1 || columns > MaxTemplateColumns)
+            throw std::runtime_error(QStringLiteral("The template reports %1 columns; a template has 1 to %2.")
+                                         .arg(columns)
+                                         .arg(MaxTemplateColumns)
+                                         .toStdString());
+        WriteColumnHeaders(lv_, columns, PluginText(plugin->GetColumnHeaders()));
         state_.showPage(FormState::WebPage);
         state_.restoreControlMemo();
         lendBrowser();
-        GetColWidths(lv_, plugin->GetColumnCount(), PluginText(plugin->GetColumnWidths()));
+        GetColWidths(lv_, columns, PluginText(plugin->GetColumnWidths()));
         ActivePlugin->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
         if (onActivated)
             onActivated();
     } catch (const PluginLoadError &e) {
         // The cause (the loader's message, the file's line) is what lets
         // the template's author act.
-        notices_.showMessage(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
+        refuseTemplate(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
+    } catch (const std::exception &e) {
+        refuseTemplate(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.what()));
     } catch (...) {
-        notices_.showMessage(sNoValidTemplate);
+        refuseTemplate(sNoValidTemplate);
     }
+}
+
+void TemplateActivation::refuseTemplate(const QString &message)
+{
+    // A template refused is never used: a capture with it would fill the
+    // wrong number of columns.
+    ActivePlugin.reset();
+    state_.setUpdatePluginVisible(false);
+    state_.setCaption(CaptionPrefix + sWelcome);
+    state_.setStatusPanel(1, QString());
+    state_.setStatusPanel(3, QString());
+    notices_.showMessage(message);
 }
 
 void TemplateActivation::checkForTemplateUpdate(const QString &s)
@@ -107,8 +130,7 @@ void TemplateActivation::checkForTemplateUpdate(const QString &s)
         EvaluateToText(browsers_.wb2, BodyTextScript);
 
     if (RemoteDateIsNewer(localStamp, remote)) {
-        notices_.showMessage(QStringLiteral("There is an update for this plugin:\n") + state_.updatePluginHint()
-                                + QStringLiteral("\nDatestamps: ") + localStamp + QStringLiteral(" f-w ") + remote);
+        notices_.showMessage(sPluginUpdate.arg(state_.updatePluginHint(), localStamp, remote));
         state_.setUpdatePluginVisible(true);
         updateTimer_.start();
     }

@@ -57,6 +57,10 @@ public:
     IHostBrowser *lentAssistBrowser();
 
 private:
+    static constexpr int MaxTemplateColumns = 254;
+
+    // Says why the template cannot be used and lets it go.
+    void refuseTemplate(const QString &message);
     void checkForTemplateUpdate(const QString &s);
     void lendBrowser();
 

@@ -262,17 +262,37 @@ private:
     T *object_ = nullptr;
 };
 
+// A text the document just returned, read whole: a page's text may hold
+// U+0000, so its length comes from the document (LastTextLength), not from
+// the first zero. A length shorter than the text up to its first zero is not
+// believed: the text is then read up to that zero, as before.
+inline std::string documentText(IHostDocument &document, const char16_t *text)
+{
+    if (!text)
+        return {};
+    const std::u16string_view upToZero(text);
+    const std::int32_t length = document.LastTextLength();
+    if (length <= 0 || static_cast<std::size_t>(length) <= upToZero.size())
+        return toUtf8(upToZero);
+    return toUtf8(std::u16string_view(text, static_cast<std::size_t>(length)));
+}
+
 // Runs JavaScript in the live page and returns String() of its last
 // expression in UTF-8; empty (and *ok false) on an exception or undefined.
 inline std::string evalScript(IHostDocument &document, std::string_view script, bool *ok = nullptr)
 {
     const std::u16string code = toUtf16(script);
     PluginBool done = 0;
-    std::string result = toUtf8(document.EvalScript(code.c_str(), &done));
+    const char16_t *text = document.EvalScript(code.c_str(), &done);
+    std::string result = documentText(document, text);
     if (ok)
         *ok = done != 0;
     return result;
 }
+
+// The body's rendered text and the whole document's markup, in UTF-8.
+inline std::string bodyText(IHostDocument &document) { return documentText(document, document.GetBodyText()); }
+inline std::string pageMarkup(IHostDocument &document) { return documentText(document, document.GetHTML()); }
 
 // Runs a script that answers with delimited text (records separated by "\n",
 // fields by fieldSeparator) and splits it. A failing script gives no record.

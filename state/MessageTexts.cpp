@@ -46,6 +46,8 @@ QString sCsvFilter;
 QString sWorkbookFilter;
 QString sReplaceFile;
 QString sRowsSaved;
+QString sCellsWithNul;
+QString sFormulasProtected;
 QString sSaving;
 QString sCancel;
 QString sAddressPrompt;
@@ -137,6 +139,8 @@ const LanguageText Additional[] = {
     {&sWorkbookFilter, "Dialogs", "sd.WorkbookFilter", "Excel workbook (*.xlsx)"},
     {&sReplaceFile, "Dialogs", "sd.Replace", "%1 already exists.\nDo you want to replace it?"},
     {&sRowsSaved, "inStrings", "sRowsSaved", "%1 rows saved to %2"},
+    {&sCellsWithNul, "inStrings", "sCellsWithNul", "%1 cells held U+0000, written as \u2400"},
+    {&sFormulasProtected, "inStrings", "sFormulasProtected", "%1 cells that would run as formulas got a leading apostrophe"},
     {&sSaving, "Dialogs", "sd.Saving", "Saving %1..."},
     {&sCancel, "Dialogs", "Cancel", "Cancel"},
     {&sAddressPrompt, "Buttons", "edAddress.Prompt", "Type an address and press Enter (Ctrl+L)"},

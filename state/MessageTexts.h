@@ -63,6 +63,8 @@ extern QString sCsvFilter;
 extern QString sWorkbookFilter;
 extern QString sReplaceFile;           // %1 the file
 extern QString sRowsSaved;             // %1 rows, %2 the file
+extern QString sCellsWithNul;          // %1 cells of a workbook whose U+0000 was replaced
+extern QString sFormulasProtected;     // %1 CSV cells given an apostrophe
 extern QString sSaving;                // %1 the file name
 extern QString sCancel;
 extern QString sAddressPrompt;         // the address box, empty

@@ -104,6 +104,7 @@ const TextStep AdditionalControlSteps[] = {
     {"Menus", "mnComma.Caption", "Comma (\",\")", TextStep::Caption, "mnComma"},
     {"Menus", "mnSemicolon.Caption", "Semi-colon (\";\")", TextStep::Caption, "mnSemicolon"},
     {"Menus", "mnTab.Caption", "Tab (\"     \")", TextStep::Caption, "mnTab"},
+    {"Menus", "mnProtectFormulas.Caption", "Protect formulas", TextStep::Caption, "mnProtectFormulas"},
     {"LeftBar", "itiCaptureBadge.Caption", "Click to stop!", TextStep::Caption, "itiCaptureBadge"},
     {"LeftBar", "btnupdateprog.Caption", "Upgrade software?", TextStep::Caption, "btnupdateprog"},
     {"LeftBar", "edURL.text", "URL Navigator", TextStep::Caption, "edURL"},

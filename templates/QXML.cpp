@@ -65,7 +65,7 @@ private:
         DetailPage page = openDetailPage(detailPage, demo::DetailPageTimeoutMs);
         if (!page.loaded || stopRequested())
             return {};
-        return firstMailto(toUtf8(page.document->GetHTML()));
+        return firstMailto(pageMarkup(*page.document));
     }
 };
 

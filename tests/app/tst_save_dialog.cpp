@@ -9,12 +9,15 @@
 #include "TestEnvironment.h"
 #include "TestWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QMenu>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -66,6 +69,7 @@ class TestSaveDialog : public QObject {
 private slots:
     void initTestCase() { TestEnvironment::quietEngineMessages(); }
     void savesWhereTheDialogSaysAndKeepsWhatTheUserKeeps();
+    void formulaProtectionIsASwitchOfTheCsvMenu();
 };
 
 void TestSaveDialog::savesWhereTheDialogSaysAndKeepsWhatTheUserKeeps()
@@ -139,6 +143,58 @@ void TestSaveDialog::savesWhereTheDialogSaysAndKeepsWhatTheUserKeeps()
     QVERIFY(script.done());
     QVERIFY(readAll(workbook).startsWith("PK\x03\x04"));
     QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("edURL"))->text(), "2 rows saved to " + workbook);
+}
+
+// On at the first start, off when the user unticks it in the CSV button's
+// menu, and still off at the next start; the status line counts the cells
+// it marked.
+void TestSaveDialog::formulaProtectionIsASwitchOfTheCsvMenu()
+{
+    QSettings(QStringLiteral("Quorware"), QStringLiteral("VintraMain")).remove(QStringLiteral("Export"));
+    const QString folder = TestEnvironment::freshFolder(QStringLiteral("install-formulas")) + QLatin1Char('/');
+    TestEnvironment::writeFile(folder + "index.ini", "[Application]\nMakerSite=http://127.0.0.1:9/\n");
+    const QString dir = TestEnvironment::freshFolder(QStringLiteral("formula-saves"));
+    auto saveCsv = [&](TfrmVintra &window, const QString &file) {
+        ModalScript script;
+        script.then([&](QWidget *dialog) {
+            nameBox(dialog)->setText(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        Child<QToolButton>(window, QStringLiteral("tbbcsv"))->click();
+        QVERIFY(script.done());
+    };
+    {
+        auto window = StartTestWindow(folder);
+        GridModel &grid = *window->core().lv;
+        grid.setColumnCaption(0, QStringLiteral("Name"));
+        grid.addRow({QStringLiteral("=HYPERLINK(\"http://x\")")});
+        grid.addRow({QStringLiteral("+46 40 555 01 12")});
+        window->core().state.showPage(FormState::DataPage);
+        auto *protect = Child<QAction>(*window, QStringLiteral("mnProtectFormulas"));
+        QVERIFY(protect->isCheckable());
+        QVERIFY(protect->isChecked());
+        QVERIFY(Child<QMenu>(*window, QStringLiteral("PopCSV"))->actions().contains(protect));
+
+        const QString marked = dir + QStringLiteral("/marked.csv");
+        saveCsv(*window, marked);
+        QVERIFY(readAll(marked).contains("\"'=HYPERLINK(\"\"http://x\"\")\""));
+        QVERIFY(readAll(marked).contains("\"+46 40 555 01 12\""));
+        QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("edURL"))->text(),
+                 "2 rows saved to " + marked + "; 1 cells that would run as formulas got a leading apostrophe");
+
+        // The dialog proposes the last file written; one that exists would be
+        // selected in it once its folder is read, over the name typed.
+        QVERIFY(QFile::remove(marked));
+
+        protect->trigger();
+        QVERIFY(!protect->isChecked());
+        const QString plain = dir + QStringLiteral("/plain.csv");
+        saveCsv(*window, plain);
+        QVERIFY(readAll(plain).contains("\"=HYPERLINK(\"\"http://x\"\")\""));
+        QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("edURL"))->text(), "2 rows saved to " + plain);
+    }
+    auto next = StartTestWindow(folder);
+    QVERIFY(!Child<QAction>(*next, QStringLiteral("mnProtectFormulas"))->isChecked());
 }
 
 QTEST_MAIN(TestSaveDialog)

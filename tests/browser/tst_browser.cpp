@@ -27,6 +27,7 @@ private slots:
     void waitIsTiedToTheNewNavigation();
     void interactiveComesBeforeComplete();
     void blankPageReplacesAPageStillLoading();
+    void blankPageAgainKeepsTheBlankDocument();
     void deadlineWaitEndsOnAPageThatNeverCompletes();
     void silentBrowserDoesNotStallOnDialogs();
     void templatesReadTheDocument();
@@ -154,6 +155,33 @@ void TestBrowser::beforeNavigateRunsInsideTheCallAndCancels()
     QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(server_.countRequests("/plain"), 1);
     QCOMPARE(seen.size(), 2); // once per navigation, not again when the page reports it
+}
+
+// The blank page asked for while it is shown: the handler runs as for any
+// navigation, but the engine makes no new document. After another page it
+// is a real navigation again.
+void TestBrowser::blankPageAgainKeepsTheBlankDocument()
+{
+    TQuorBrowser browser(QStringLiteral("b"));
+    int handled = 0;
+    browser.OnBeforeNavigate2 = [&](TQuorBrowser &, const QString &, bool &) { ++handled; };
+    browser.Navigate(BlankPage);
+    QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    browser.evaluate(QStringLiteral("document.title = 'same document'"));
+
+    browser.Navigate(BlankPage);
+    QCOMPARE(handled, 2);
+    QCOMPARE(browser.ReadyState(), int(READYSTATE_COMPLETE));
+    WaitUntil([] { return false; }, QDeadlineTimer(300));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("same document"));
+
+    browser.Navigate(server_.url("/plain").toString());
+    QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    browser.Navigate(BlankPage);
+    QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    QCOMPARE(browser.LocationURL(), BlankPage);
+    QCOMPARE(browser.evaluate(QStringLiteral("document.title")).toString(), QString());
+    QCOMPARE(handled, 4);
 }
 
 void TestBrowser::pageStartedNavigationsReachTheHandler()

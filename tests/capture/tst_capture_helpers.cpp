@@ -12,6 +12,9 @@
 
 #include <QtTest>
 
+#include <cstdlib>
+#include <vector>
+
 // The pieces of a capture run that need no template.
 class TestCaptureHelpers : public QObject {
     Q_OBJECT
@@ -26,6 +29,8 @@ private slots:
     void lineCount();
     void thumbnailPixels();
     void blankPageThumbnail();
+    void thumbnailsShareOneCanvas();
+    void memoryTrimKeepsAWorkingPad();
     void assistantTicker();
     void workingBrowserDisplay_data();
     void workingBrowserDisplay();
@@ -142,6 +147,70 @@ void TestCaptureHelpers::blankPageThumbnail()
     QCOMPARE(thumb.pixelColor(20, 100), QColor(Qt::white));
     QCOMPARE(thumb.pixelColor(0, 0), QColor(Qt::black));
     QCOMPARE(thumb.pixelColor(60, 60), QColor(Qt::red));
+}
+
+// Page after page drawn into the same canvas: each thumbnail shows its own
+// page, never the one before.
+void TestCaptureHelpers::thumbnailsShareOneCanvas()
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(800, 600);
+    TQuorBrowser browser(QStringLiteral("b"), &window);
+    browser.view()->resize(800, 600);
+    window.show();
+    QImage canvas;
+    const uchar *firstCanvas = nullptr;
+    for (const QColor colour : {QColor(0, 0, 255), QColor(0, 160, 0), QColor(0, 0, 255)}) {
+        browser.LoadHtml(QStringLiteral("<html><body style='margin:0;background:%1'></body></html>").arg(colour.name()),
+                         QUrl(QStringLiteral("http://127.0.0.1/")));
+        QVERIFY(WaitForBrowser(browser, READYSTATE_COMPLETE, QDeadlineTimer(15000)));
+        // The first frame of a new document may lag its load by a moment.
+        QImage thumb;
+        QVERIFY(WaitUntil(
+            [&] {
+                thumb = WebBrowserScreenShot(browser, QStringLiteral("7"), canvas);
+                return !thumb.isNull() && thumb.pixelColor(20, 100) == colour;
+            },
+            QDeadlineTimer(15000)));
+        QCOMPARE(thumb.size(), QSize(130, 130));
+        QCOMPARE(thumb.pixelColor(0, 0), QColor(Qt::black));
+        if (!firstCanvas)
+            firstCanvas = canvas.constBits();
+        QCOMPARE(canvas.constBits(), firstCanvas);
+    }
+}
+
+// Memory one page takes and hands back is kept; a page that freed more
+// than the pad has it handed back.
+void TestCaptureHelpers::memoryTrimKeepsAWorkingPad()
+{
+    // Blocks of 64 KB come from the heap (larger ones may be mapped on
+    // their own and go back to the system when freed); a fence block after
+    // them keeps their memory from being the heap's top, which free() would
+    // give back by itself.
+    constexpr std::size_t Block = 64 * 1024;
+    auto takeAndFree = [](std::size_t bytes) {
+        std::vector<void *> blocks;
+        for (std::size_t taken = 0; taken < bytes; taken += Block)
+            blocks.push_back(std::malloc(Block));
+        void *fence = std::malloc(Block);
+        for (void *b : blocks)
+            std::free(b);
+        return fence;
+    };
+    MemoryTrim trim;
+    QVERIFY2(trim(), "the first trim runs whatever is held");
+    std::vector<void *> fences;
+    for (int page = 0; page < 3; ++page) {
+        fences.push_back(takeAndFree(MemoryTrim::WorkingPadBytes / 4));
+        QVERIFY2(!trim(), "what a page takes and hands back is kept");
+    }
+    fences.push_back(takeAndFree(3 * MemoryTrim::WorkingPadBytes));
+    QVERIFY2(trim(), "three times the pad freed at once is handed back");
+    QVERIFY2(!trim(), "nothing freed since");
+    for (void *f : fences)
+        std::free(f);
 }
 
 void TestCaptureHelpers::assistantTicker()

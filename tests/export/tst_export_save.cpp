@@ -21,7 +21,7 @@ public:
     QList<std::optional<SaveDialogAnswer>> answers; // used first, in order
     QStringList replaceQuestions;
     QList<bool> replaceAnswers; // in order; then Yes
-    QStringList reports;        // "ROWS FILE"
+    QStringList reports;        // "ROWS FILE", then " | CHANGES" when cells were changed
     int progressShown = 0;
     int progressEnded = 0;
 
@@ -37,9 +37,10 @@ public:
         replaceQuestions << fileName;
         return replaceAnswers.isEmpty() ? true : replaceAnswers.takeFirst();
     }
-    void reportSaved(const QString &fileName, qint64 rows) override
+    void reportSaved(const QString &fileName, qint64 rows, const QString &changes) override
     {
-        reports << QString::number(rows) + QLatin1Char(' ') + fileName;
+        reports << QString::number(rows) + QLatin1Char(' ') + fileName
+                       + (changes.isEmpty() ? QString() : QStringLiteral(" | ") + changes);
     }
     void showMessage(const QString &text) override { messages << text; }
     void setControlMemo(const QString &text) override { controlMemo = text; }
@@ -51,7 +52,11 @@ public:
 const QString kNosaveExcel1 = QStringLiteral("Problem saving to Excel!");
 const QString kNosaveExcel2 = QStringLiteral("Saved to CSV instead...");
 const SaveCommandTexts kTexts{kNosaveExcel1, kNosaveExcel2};
-const QString kFallback = QStringLiteral("Problem saving to Excel!\nSaved to CSV instead...");
+// The two lines of the language file with the cause between them.
+QString fallbackMessage(const QString &cause)
+{
+    return QStringLiteral("Problem saving to Excel!\n") + cause + QStringLiteral("\nSaved to CSV instead...");
+}
 const QString kAvailable = QStringLiteral("Workbook (.xlsx)\nexport available");
 const QStringList kFilters{"Text CSV file (*.csv)", "Excel workbook (*.xlsx)"};
 }
@@ -77,6 +82,8 @@ private slots:
     void replaceQuestionNamesTheFileWritten();
     void keepingTheFileBringsTheDialogBack();
     void fallbackAsksBeforeReplacingItsCsvFile();
+    void changedCellsAreCounted_data();
+    void changedCellsAreCounted();
 
 private:
     QString folder(const QString &name) { return freshFolder(QStringLiteral("save/") + name); }
@@ -201,7 +208,7 @@ void TestExportSave::workbookTypeWithoutWorkbookWriterFallsBack()
     command.setWorkbookAvailable(false);
     command.acSaveExecute(SaveSender::CsvButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"book.csv"});
-    QCOMPARE(window.messages, QStringList{kFallback});
+    QCOMPARE(window.messages, QStringList{fallbackMessage("No workbook writer in this build.")});
     QCOMPARE(window.reports, QStringList{"1 " + dir + "/book.csv"});
 }
 
@@ -217,7 +224,7 @@ void TestExportSave::worksheetOverflowFallsBackToCsv()
     command.acSaveExecute(SaveSender::ExcelButton, CsvSeparator::Comma);
     QCOMPARE(entries(dir), QStringList{"big.csv"});
     QCOMPARE(readAll(dir + QStringLiteral("/big.csv")), QByteArray("\xEF\xBB\xBF\"A\"\r\n\"x\"\r\n\"y\"\r\n\"z\"\r\n"));
-    QCOMPARE(window.messages, QStringList{kFallback});
+    QCOMPARE(window.messages, QStringList{fallbackMessage("The grid has 3 rows; a worksheet holds 2 below its header.")});
 }
 
 void TestExportSave::cancelWritesNothing()
@@ -398,6 +405,55 @@ void TestExportSave::fallbackAsksBeforeReplacingItsCsvFile()
     QCOMPARE(readAll(dir + QStringLiteral("/big.csv")), QByteArray("kept\n"));
     QCOMPARE(window.messages, QStringList{QStringLiteral("Problem saving to Excel!")});
     QVERIFY(window.reports.isEmpty());
+}
+
+void TestExportSave::changedCellsAreCounted_data()
+{
+    QTest::addColumn<int>("chosenType");
+    QTest::addColumn<FormulaProtection>("protection");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QByteArray>("formulaCell"); // as the CSV file holds it
+
+    QTest::newRow("CSV with formula protection marks the formula cells")
+        << 1 << FormulaProtection::On << "cells.csv" << "2 cells that would run as formulas got a leading apostrophe"
+        << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("CSV without formula protection writes them as they are")
+        << 1 << FormulaProtection::Off << "cells.csv" << QString() << QByteArray("\"=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("a workbook counts the cells holding U+0000")
+        << 2 << FormulaProtection::On << "cells.xlsx" << QString::fromUtf8("1 cells held U+0000, written as \u2400")
+        << QByteArray();
+}
+
+void TestExportSave::changedCellsAreCounted()
+{
+    QFETCH(int, chosenType);
+    QFETCH(FormulaProtection, protection);
+    QFETCH(QString, written);
+    QFETCH(QString, changes);
+    QFETCH(QByteArray, formulaCell);
+
+    const QString dir = folder(QStringLiteral("changed"));
+    GridModel grid(locale());
+    fill(grid, {"A", "B"},
+         {QStringLiteral("=HYPERLINK(\"http://x\")¤+46 40 555 01 12"), QStringLiteral("@SUM(A1)¤-12.5"),
+          QStringLiteral("nul ") + QChar(0) + QStringLiteral(" inside¤plain")});
+    FakeWindow window;
+    window.answer = SaveDialogAnswer{dir + QLatin1Char('/') + written, chosenType};
+    SaveCommand command(grid, window, kTexts);
+    command.acSaveExecute(chosenType == 2 ? SaveSender::ExcelButton : SaveSender::CsvButton, CsvSeparator::Comma,
+                          protection);
+
+    const QString file = dir + QLatin1Char('/') + written;
+    QCOMPARE(window.reports,
+             QStringList{"3 " + file + (changes.isEmpty() ? QString() : QStringLiteral(" | ") + changes)});
+    QCOMPARE(window.messages, QStringList());
+    if (!formulaCell.isEmpty()) {
+        // The grid keeps its rows in caption order: find the row by its phone.
+        const QByteArray bytes = readAll(file);
+        QCOMPARE(bytes.count('\n'), 4);
+        QVERIFY2(bytes.contains("\n" + formulaCell + ",\"+46 40 555 01 12\"\r"), bytes.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExportSave)

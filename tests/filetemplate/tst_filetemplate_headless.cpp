@@ -191,7 +191,8 @@ private slots:
         QVERIFY2(o.err.contains(QStringLiteral("Cannot load the template")), qPrintable(o.err));
     }
 
-    // At capture time: the message on stderr, no file written.
+    // At capture time: the message on stderr, no file written, and the exit
+    // code of a run that captured nothing.
     void selectorThatMatchesNothingIsTold()
     {
         const QString file = folder_ + QStringLiteral("/nothing.qtpj");
@@ -201,7 +202,7 @@ private slots:
         const QString start = site_.url(QStringLiteral("/register")).toString();
         const Outcome o = run({QStringLiteral("--capture"), file, QStringLiteral("--start"), start,
                                QStringLiteral("--out"), csv});
-        QCOMPARE(o.code, 0);
+        QCOMPARE(o.code, 6);
         QVERIFY2(o.err.contains("nothing.qtpj: the records selector \"div.firm\" matches nothing on " + start), qPrintable(o.err));
         QVERIFY2(o.out.contains(QStringLiteral("No rows captured; nothing written.")), qPrintable(o.out));
         QVERIFY(!QFile::exists(csv));

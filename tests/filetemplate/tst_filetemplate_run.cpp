@@ -252,6 +252,30 @@ private slots:
         QCOMPARE(QString::fromUtf16(text, document->LastTextLength()), QString::fromUtf16(u"a\u0000b", 3));
         document->Release();
     }
+
+    // The kit reads a page's texts whole, U+0000 and what follows included:
+    // script results, the body's text and the markup.
+    void kitReadsTextsHoldingNulWhole()
+    {
+        WB->LoadHtml(QStringLiteral("<p id=cell></p><p>after</p><script>document.getElementById('cell')"
+                                    ".textContent = 'a' + String.fromCharCode(0) + 'b\u0001c_x0041_';</script>"),
+                     QUrl(site->base()));
+        QVERIFY(WaitForBrowser(*WB, READYSTATE_COMPLETE, QDeadlineTimer(15000)));
+        HostDocument *document = new HostDocument(WB.get());
+        const std::string cell("a\0b\x01" "c_x0041_", 12);
+        bool ok = false;
+        QCOMPARE(vintra::kit::evalScript(*document, "document.getElementById('cell').textContent", &ok), cell);
+        QVERIFY(ok);
+        const std::string scripted = vintra::kit::evalScript(
+            *document, std::string(vintra::kit::TextScript) + "vintraText(document.getElementById('cell'))");
+        QCOMPARE(scripted, cell);
+        const std::string body = vintra::kit::bodyText(*document);
+        QVERIFY2(body.find(cell) != std::string::npos && body.find("after") != std::string::npos, body.c_str());
+        const std::string markup = vintra::kit::pageMarkup(*document);
+        QVERIFY(markup.find(cell) != std::string::npos);
+        QVERIFY(markup.find("</html>") != std::string::npos);
+        document->Release();
+    }
 };
 
 QTEST_MAIN(FileTemplateRunTest)

@@ -35,7 +35,8 @@ private slots:
     void lentBrowser_data();
     void lentBrowser();
     void sameFileTwiceChecksAgain();
-    void tooManyColumnsKeepsTheTemplate();
+    void refusedTemplateIsNeverUsed_data();
+    void refusedTemplateIsNeverUsed();
     void pluginIsOKWithoutTemplate();
     void templateFileActivatesLikeALibrary();
 
@@ -224,15 +225,41 @@ void TestPluginActivation::sameFileTwiceChecksAgain()
     QCOMPARE(maker_.templateDateQueries(QStringLiteral("ScriptedProbe.qtp")), before + 2);
 }
 
-void TestPluginActivation::tooManyColumnsKeepsTheTemplate()
+void TestPluginActivation::refusedTemplateIsNeverUsed_data()
 {
-    qputenv("PROBE_COLUMNS", "300");
+    QTest::addColumn<QByteArray>("columns");
+    QTest::addColumn<QByteArray>("widths");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a template reporting no column")
+        << QByteArray("0") << QByteArray("100|") << "The template reports 0 columns; a template has 1 to 254.";
+    QTest::newRow("a template reporting 255 columns")
+        << QByteArray("255") << QByteArray("100|") << "The template reports 255 columns; a template has 1 to 254.";
+    QTest::newRow("a template reporting 300 columns")
+        << QByteArray("300") << QByteArray("100|") << "The template reports 300 columns; a template has 1 to 254.";
+    QTest::newRow("a template with a width that is not a number")
+        << QByteArray("2") << QByteArray("100|wide|") << "Column width \"wide\" is not a number.";
+}
+
+// Refused with the cause, and let go: a capture with it would fill the
+// wrong number of columns.
+void TestPluginActivation::refusedTemplateIsNeverUsed()
+{
+    QFETCH(QByteArray, columns);
+    QFETCH(QByteArray, widths);
+    QFETCH(QString, cause);
+    qputenv("PROBE_COLUMNS", columns);
     qputenv("PROBE_HEADERS", "A|B");
+    qputenv("PROBE_WIDTHS", widths);
     core_->loadtemplate(probe());
-    QCOMPARE(fixture_->notices.messages(), QStringList{"Not a valid QTPL file!"});
-    QVERIFY(ActivePlugin);
-    QCOMPARE(core_->lv->columnCount(), 33);
-    QCOMPARE(core_->lv->columnCaption(1), QStringLiteral("B"));
+    QCOMPARE(fixture_->notices.messages(), QStringList{"Not a valid QTPL file!\n" + cause});
+    QVERIFY(!ActivePlugin);
+    QVERIFY(!ProbeLog::isLoaded(probe()));
+    QVERIFY(!core_->state.caption().contains(QStringLiteral("Template:")));
+
+    fixture_->notices.clearMessages();
+    core_->capture().acCaptureExecute();
+    QCOMPARE(fixture_->notices.messages(), QStringList{"No template currently selected!"});
+    QVERIFY(!core_->state.runBadge());
 }
 
 void TestPluginActivation::pluginIsOKWithoutTemplate()
