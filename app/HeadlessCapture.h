@@ -19,6 +19,8 @@ struct HeadlessOptions {
     bool wantsEmail = false;
     int maxPages = 0;   // 0: no limit
     int pageTimeoutSeconds = 60; // how long a page may take to load
+    int detailPages = 4;         // detail pages loading at once
+    int detailPagesPerSite = 2;  // of them, from one site
 };
 
 // Exit codes of a headless capture.
