@@ -4,6 +4,7 @@
 #include "VintraCore.h"
 #include "maker/MakerPanel.h"
 #include "maker/TemplateMaker.h"
+#include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
@@ -40,6 +41,13 @@ void WireTemplateMaker(QWidget &window, QToolBar &bar, VintraCore &core)
     templateMaker->setObjectName(QStringLiteral("templateMaker"));
     auto *panel = new maker::MakerPanel(*templateMaker, &window);
 
+    // A capture reads pages as they are: the maker's helper leaves them.
+    QObject::connect(&core.state, &FormState::runBadgeChanged, templateMaker, [templateMaker, panel](bool running) {
+        if (running && templateMaker->active()) {
+            templateMaker->end();
+            panel->hide();
+        }
+    });
     QObject::connect(action, &QAction::triggered, &window, [&core, templateMaker, panel, &window] {
         if (core.state.runBadge()) {
             core.notices.showMessage(sMakerBusy);

@@ -123,11 +123,13 @@ void MakerPanel::columnEdited(QListWidgetItem *item)
     if (refreshing_ || !item)
         return;
     const int k = columns_->row(item);
-    const filetemplate::ColumnSettings &c = maker_.draft().settings().columns.at(std::size_t(k));
+    if (k < 0 || k >= maker_.draft().columnCount())
+        return;
+    const filetemplate::ColumnSettings c = maker_.draft().settings().columns.at(std::size_t(k));
     const bool key = item->checkState() == Qt::Checked;
+    const QString caption = item->text();
     if (key != c.key)
         maker_.setKey(k, key);
-    const QString caption = item->text().section(QStringLiteral("  ("), 0, 0);
     if (caption != c.caption)
         maker_.rename(k, caption);
     refresh();
@@ -140,14 +142,22 @@ void MakerPanel::refresh()
     if (!name_->hasFocus())
         name_->setText(settings.name);
     message_->setText(maker_.message());
+    // Items are changed in place: this may run while one of them is being
+    // edited, which must not delete it.
     const int current = columns_->currentRow();
-    columns_->clear();
+    while (columns_->count() > int(settings.columns.size()))
+        delete columns_->takeItem(columns_->count() - 1);
     QStringList captions;
-    for (const filetemplate::ColumnSettings &c : settings.columns) {
-        auto *item = new QListWidgetItem(c.caption, columns_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    for (std::size_t k = 0; k < settings.columns.size(); ++k) {
+        const filetemplate::ColumnSettings &c = settings.columns[k];
+        QListWidgetItem *item = columns_->item(int(k));
+        if (!item) {
+            item = new QListWidgetItem(columns_);
+            item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+            item->setToolTip(sMakerKey);
+        }
+        item->setText(c.caption);
         item->setCheckState(c.key ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(sMakerKey);
         captions << (c.key ? QStringLiteral("\u26BF ") + c.caption : c.caption);
     }
     if (current >= 0 && current < columns_->count())

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QWebEngineScript>
 
+#include <utility>
+
 namespace maker {
 
 namespace {
@@ -57,15 +59,28 @@ void PagePicker::stop()
     timer_.stop();
     mode_ = Mode::None;
     outlined_ = 0;
+    pageMode_.clear();
     if (browser_ && browser_->page())
         browser_->page()->runJavaScript(library_ + QStringLiteral("\nvintraMakerRemove();"),
                                         QWebEngineScript::ApplicationWorld);
 }
 
+void PagePicker::setMode(Mode mode)
+{
+    mode_ = mode;
+    if (timer_.isActive())
+        poll();
+}
+
 void PagePicker::poll()
 {
-    // One question at a time: a page busy loading may answer late.
-    if (asking_ || !browser_ || !browser_->page())
+    // One question at a time: a page busy loading may answer late. A change
+    // of mode meanwhile is told right after the answer.
+    if (asking_) {
+        askAgain_ = true;
+        return;
+    }
+    if (!browser_ || !browser_->page())
         return;
     const QJsonObject state{{QStringLiteral("mode"), modeName(mode_)}, {QStringLiteral("records"), records_}};
     const QString script = library_ + QStringLiteral("\nvintraMakerPoll(")
@@ -79,8 +94,11 @@ void PagePicker::poll()
         // Acting on a pick may wait for pages: never inside the engine's answer.
         const QString answer = value.toString();
         QTimer::singleShot(0, self, [self, answer] {
-            if (self)
-                self->take(answer);
+            if (!self)
+                return;
+            self->take(answer);
+            if (std::exchange(self->askAgain_, false))
+                self->poll();
         });
     });
 }
@@ -94,6 +112,7 @@ void PagePicker::take(const QString &answer)
         return;
     ++answers_;
     outlined_ = o.value(QStringLiteral("records")).toInt();
+    pageMode_ = o.value(QStringLiteral("mode")).toString();
     for (const QJsonValue &pick : o.value(QStringLiteral("picks")).toArray()) {
         const QJsonObject p = pick.toObject();
         if (p.value(QStringLiteral("mode")).toString().isEmpty())

@@ -35,7 +35,8 @@ public:
     void stop();
     bool running() const { return timer_.isActive(); }
 
-    void setMode(Mode mode) { mode_ = mode; }
+    // Tells the page at once (a click right after it already counts so).
+    void setMode(Mode mode);
     Mode mode() const { return mode_; }
     void setRecords(const QString &selector) { records_ = selector; }
     static QString modeName(Mode mode);
@@ -43,6 +44,8 @@ public:
     int recordsOutlined() const { return outlined_; }
     // Answers of the page so far (each answer may hold clicks).
     int answers() const { return answers_; }
+    // True when the page's last answer was given in the present mode.
+    bool pageInStep() const { return pageMode_ == modeName(mode_); }
 
 signals:
     // A click, as the helper describes it; "mode" says what it was meant as
@@ -59,6 +62,8 @@ private:
     QString records_;
     QString library_;
     bool asking_ = false;
+    bool askAgain_ = false;
+    QString pageMode_;
     int outlined_ = 0;
     int answers_ = 0;
 };

@@ -199,7 +199,11 @@ void TemplateMaker::pickDetailPart()
         return;
     }
     PageDocument page(browser_);
+    // Records give their detail links only to a template that reads detail pages.
     filetemplate::TemplateSettings probe = draft_.settings();
+    filetemplate::ColumnSettings detail;
+    detail.detail = true;
+    probe.columns.push_back(detail);
     const filetemplate::PageRecords records =
         filetemplate::ReadPageRecords(*page.document, probe, filetemplate::PageScriptLibrary(), false, 1);
     const QString link = records.links.value(0);

@@ -49,6 +49,8 @@ public:
     // The last thing said to the user.
     const QString &message() const { return message_; }
     PagePicker::Mode waitingFor() const { return picker_.mode(); }
+    // On a detail page, or on the way back from one.
+    bool visitingDetailPage() const { return onDetailPage_ || returning_; }
     PagePicker &picker() { return picker_; }
 
     // Column edits; a refused one is said as the message.

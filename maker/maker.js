@@ -72,18 +72,18 @@ function vintraMakerLinkOf(el) {
 }
 
 // A selector for the elements like the nearest ancestor of el that has at
-// least two siblings like it; '' when there is none.
+// least one sibling like it; '' when there is none.
 function vintraMakerGuessRecords(el) {
   for (var a = el; a && a.parentElement && a !== document.body; a = a.parentElement) {
     var p = a.parentElement, simple = vintraMakerSimple(a), alike = 0;
     for (var c = p.firstElementChild; c; c = c.nextElementSibling)
       if (vintraMakerSimple(c) === simple) ++alike;
-    if (alike < 3) continue;
+    if (alike < 2) continue;
     var scope = p === document.body ? 'body' : (p.id && /^[A-Za-z_][\w-]*$/.test(p.id) ? '#' + p.id
                                                                                    : vintraMakerSelectorIn(document, p));
     if (!scope) continue;
     var sel = scope + ' > ' + simple;
-    try { if (document.querySelectorAll(sel).length >= 3) return sel; } catch (e) {}
+    try { if (document.querySelectorAll(sel).length >= 2) return sel; } catch (e) {}
   }
   return '';
 }
@@ -171,14 +171,14 @@ function vintraMakerOutline(m) {
 // Called again and again by the program: puts the helper in the page (a new
 // page has lost it), sets what a click means, and hands over the clicks
 // since the last call. state: {mode: 'part'|'detailLink'|'next'|'page'|'',
-// records: selector}. Answers {records: n, picks: [...]}.
+// records: selector}. Answers {records: n, mode: the mode now, picks: [...]}.
 function vintraMakerPoll(state) {
   if (!document.body) return JSON.stringify({records: 0, picks: []});
   var m = vintraMakerInstall(state);
   vintraMakerOutline(m);
   var picks = m.picks;
   m.picks = [];
-  return JSON.stringify({records: m.boxes.length, picks: picks});
+  return JSON.stringify({records: m.boxes.length, mode: m.state.mode, picks: picks});
 }
 
 // Takes the helper out of the page.
