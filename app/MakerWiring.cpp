@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +22,9 @@ void WireTemplateMaker(QWidget &window, QToolBar &bar, VintraCore &core)
     auto *action = new QAction(CommandIcon(QStringLiteral("new")), sMakerNewTemplate, &window);
     action->setObjectName(QStringLiteral("acNewTemplate"));
     action->setToolTip(sMakerNewTemplateHint);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    action->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(action);
     auto *button = new QToolButton(&bar);
     button->setObjectName(QStringLiteral("tbbNewTemplate"));
     button->setDefaultAction(action);
