@@ -18,29 +18,26 @@ demo_site_start "$BIN/examples/demo-site"
 vintra_start "$BIN/vintra" "$WORK/config"
 open_address "${DEMO_BASE}results-1.html"
 
+# Where things are on the screen (1280x800, the window maximised, the maker
+# at its place beside the browser).
+PICK_DETAIL_LINK="877 407"    # maker: Pick the detail link
+ADD_DETAIL_COLUMN="1129 407"  # maker: Add a column from the detail page
+SECOND_RECORD_NAME="308 337"  # page: the second record's name
+DETAIL_EMAIL="500 302"        # detail page: the e-mail link
+
 # New template (Ctrl+Shift+N): detection, the records outlined, the preview.
 xdotool key ctrl+shift+n
-PANEL=""
-for _ in $(seq 50); do
-  PANEL=$(xdotool search --onlyvisible --pid "$VINTRA_PID" --name "^${MAKER_TITLE:-New template}\$" 2>/dev/null | head -1 || true)
-  [ -n "$PANEL" ] && break
-  sleep 0.2
-done
-[ -n "$PANEL" ] || { echo "the maker's window did not appear" >&2; exit 1; }
-sleep 3
+sleep 5
 shot "$OUT/maker-detected.png"
 
-# A click in the maker's window at a point of its client area.
-panel_click() { xdotool mousemove --window "$PANEL" "$1" "$2" click 1; sleep 1; }
-
 # Pick the detail link, click the second record's name, add a column from
-# the detail page: the first record's page opens; the mouse over its e-mail.
-panel_click $PICK_DETAIL_LINK
-click $SECOND_RECORD_NAME
-panel_click $ADD_DETAIL_COLUMN
-sleep 3
-xdotool mousemove --window "$VINTRA_WINDOW" $DETAIL_EMAIL
-sleep 1
+# the detail page: the first record's page opens; the mouse over its e-mail
+# shows what a click would take.
+at() { xdotool mousemove "$1" "$2"; }
+at $PICK_DETAIL_LINK; xdotool click 1; sleep 1
+at $SECOND_RECORD_NAME; xdotool click 1; sleep 1.5
+at $ADD_DETAIL_COLUMN; xdotool click 1; sleep 4
+at $DETAIL_EMAIL; sleep 1
 shot "$OUT/maker-detail-page.png"
 vintra_stop
 echo "Screenshots in $OUT"
