@@ -17,6 +17,8 @@ QIcon CommandIcon(const QString &name)
         {QStringLiteral("back"), QStyle::SP_ArrowBack},
         {QStringLiteral("forward"), QStyle::SP_ArrowForward},
         {QStringLiteral("capture"), QStyle::SP_MediaPlay},
+        {QStringLiteral("resume"), QStyle::SP_MediaSeekForward},
+        {QStringLiteral("undo"), QStyle::SP_ArrowBack},
         {QStringLiteral("bug"), QStyle::SP_MessageBoxWarning},
         {QStringLiteral("excel"), QStyle::SP_FileDialogDetailedView},
         {QStringLiteral("csv"), QStyle::SP_FileIcon},

@@ -1,5 +1,6 @@
 #include "HeadlessCapture.h"
 
+#include "JournalKeeper.h"
 #include "VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
@@ -10,10 +11,12 @@
 #include "export/WorkbookWriter.h"
 #include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
+#include "journal/CaptureJournal.h"
 #include "plugins/ActivePlugin.h"
 #include "plugins/TemplateActivation.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
+#include "state/MessageTexts.h"
 #include "state/Notices.h"
 
 #include <QCommandLineParser>
@@ -37,6 +40,7 @@ void onInterrupt(int)
     [[maybe_unused]] const auto written = ::write(interruptPipe[1], &byte, 1);
     // A second Ctrl-C ends the program at once.
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void defineOptions(QCommandLineParser &parser)
@@ -72,6 +76,17 @@ void defineOptions(QCommandLineParser &parser)
                       QStringLiteral("M"), QStringLiteral("2")});
     parser.addOption({QStringLiteral("max-pages"), QStringLiteral("Stop after N pages (default: no limit)."),
                       QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("resume"),
+                      QStringLiteral("Go on with the last capture of TEMPLATE, cut off or stopped, at the page after "
+                                     "the last one kept in the journal, with the rows it holds.")});
+    parser.addOption({QStringLiteral("restore"),
+                      QStringLiteral("Write the grid kept in the journal to the file given with --out; capture "
+                                     "nothing.")});
+    parser.addOption({QStringLiteral("journal"),
+                      QStringLiteral("Keep the journal in FILE (default: Vintra/journal.sqlite in the user's data "
+                                     "folder)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("no-journal"), QStringLiteral("Keep no journal of the capture.")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
 }
 }
@@ -80,7 +95,8 @@ bool WantsHeadless(const QStringList &arguments)
 {
     for (const QString &a : arguments.mid(1))
         if (a == QLatin1String("--capture") || a.startsWith(QLatin1String("--capture=")) || a == QLatin1String("--help")
-            || a == QLatin1String("-h") || a == QLatin1String("--detect") || a.startsWith(QLatin1String("--detect=")))
+            || a == QLatin1String("-h") || a == QLatin1String("--detect") || a.startsWith(QLatin1String("--detect="))
+            || a == QLatin1String("--restore"))
             return true;
     return false;
 }
@@ -92,19 +108,24 @@ QString HeadlessHelpText()
     return QStringLiteral("Usage: vintra [TEMPLATE.qtp]\n"
                           "       vintra --capture TEMPLATE.qtp|TEMPLATE.qtpj [--start URL] [--out FILE]\n"
                           "              [--delay SECONDS] [--no-auto-turn] [--wants-email] [--max-pages N]\n"
-                          "              [--page-timeout SECONDS] [--detail-pages N] [--detail-pages-per-site M]\n"
+                          "              [--page-timeout SECONDS] [--resume] [--journal FILE] [--no-journal]\n"
+                          "              [--detail-pages N] [--detail-pages-per-site M]\n"
+                          "       vintra --restore --out FILE [--journal FILE]\n"
                           "       vintra --detect URL [--out FILE.qtpj]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
                           "when given. With --capture it runs without a window: it opens the template's start\n"
                           "page (or URL), takes the records of each page into the grid, turns to the next page\n"
                           "until the template reports none, prints one line per page and writes the grid.\n"
-                          "Ctrl-C stops at the next page boundary and still writes every row captured.\n\n"
+                          "Ctrl-C stops at the next page boundary and still writes every row captured.\n"
+                          "Each page's rows are kept in a journal before the next page is asked for: after a\n"
+                          "crash or a kill, --resume goes on where the capture was and --restore writes the\n"
+                          "rows kept.\n\n"
                           "With --detect it opens URL, finds the repeated records, their columns and the next\n"
                           "page on its own, prints the first records and writes a template file for --capture.\n\n"
                           "Exit codes: 0 completed, 1 wrong arguments, 2 template cannot be loaded,\n"
                           "3 start page cannot be reached, 4 output cannot be written, 5 cut short by a\n"
                           "page or the template that failed (the rows captured so far are written),\n"
-                          "6 no records found.\n\n")
+                          "6 no records found, 7 the journal holds nothing to restore or resume.\n\n")
            + parser.helpText().section(QLatin1Char('\n'), 1);
 }
 
@@ -124,15 +145,35 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
     HeadlessOptions o;
     o.templatePath = parser.value(QStringLiteral("capture"));
     o.detectUrl = parser.value(QStringLiteral("detect"));
+    o.restoreOnly = parser.isSet(QStringLiteral("restore"));
+    o.resume = parser.isSet(QStringLiteral("resume"));
+    o.journalPath = parser.value(QStringLiteral("journal"));
+    o.keepJournal = !parser.isSet(QStringLiteral("no-journal")) && JournalWanted();
     if (!o.detectUrl.isEmpty() && !o.templatePath.isEmpty()) {
         *error = QStringLiteral("--detect and --capture are separate runs");
         return std::nullopt;
     }
-    if (o.templatePath.isEmpty() && o.detectUrl.isEmpty()) {
+    if (o.restoreOnly && (!o.templatePath.isEmpty() || !o.detectUrl.isEmpty())) {
+        *error = QStringLiteral("--restore writes the journal's grid and captures nothing");
+        return std::nullopt;
+    }
+    if (o.templatePath.isEmpty() && o.detectUrl.isEmpty() && !o.restoreOnly) {
         *error = QStringLiteral("--capture needs a template file");
         return std::nullopt;
     }
+    if ((o.resume || o.restoreOnly) && !o.keepJournal) {
+        *error = QStringLiteral("--resume and --restore read the journal: leave out --no-journal");
+        return std::nullopt;
+    }
+    if (o.resume && o.templatePath.isEmpty()) {
+        *error = QStringLiteral("--resume goes with --capture TEMPLATE");
+        return std::nullopt;
+    }
     o.startUrl = parser.value(QStringLiteral("start"));
+    if (o.resume && !o.startUrl.isEmpty()) {
+        *error = QStringLiteral("--resume goes on where the last capture was: leave out --start");
+        return std::nullopt;
+    }
     o.outFile = parser.value(QStringLiteral("out"));
     bool ok = false;
     o.delaySeconds = parser.value(QStringLiteral("delay")).toInt(&ok);
@@ -212,18 +253,74 @@ int RunHeadlessDetect(const HeadlessOptions &options, QTextStream &out, QTextStr
     document->Release();
     return outcome;
 }
+
+QString JournalPathOf(const HeadlessOptions &options)
+{
+    if (!options.keepJournal)
+        return QString();
+    return options.journalPath.isEmpty() ? CaptureJournal::defaultPath() : options.journalPath;
+}
+
+// --restore: the journal's grid written to --out.
+int RunHeadlessRestore(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
+{
+    RecordingNotices notices([&err](const QString &text) { err << text << Qt::endl; });
+    GridModel grid;
+    JournalKeeper journal(grid, notices);
+    if (!journal.open(JournalPathOf(options)))
+        return ExitNothingKept;
+    const std::optional<UnsavedGrid> unsaved = journal.unsavedGrid();
+    if (!journal.restore())
+        return ExitNothingKept;
+    out << "Journal: " << journal.path() << Qt::endl;
+    if (grid.rowCount() == 0) {
+        err << "The journal " << journal.path() << " holds no rows." << Qt::endl;
+        return ExitNothingKept;
+    }
+    if (unsaved)
+        out << "Unsaved rows from " << unsaved->lastChange.toString(Qt::ISODate) << Qt::endl;
+    const int code = WriteGrid(grid, options.outFile, ExitCompleted, out, err);
+    if (code == ExitCompleted && !options.outFile.isEmpty())
+        journal.saved(QFileInfo(options.outFile).absoluteFilePath());
+    return code;
+}
+
+// Takes the grid up for the capture: the journal's grid to resume, or a
+// fresh one. Unsaved rows of another run are moved aside, never dropped.
+bool TakeUpGrid(VintraCore &core, const HeadlessOptions &options, QTextStream &err)
+{
+    JournalKeeper &journal = core.journal();
+    if (!journal.active())
+        return !options.resume;
+    if (options.resume)
+        return journal.restore();
+    const std::optional<UnsavedGrid> unsaved = journal.unsavedGrid();
+    if (unsaved && unsaved->rowCount > 0) {
+        const QString movedTo = journal.setAside();
+        err << "The journal held " << unsaved->rowCount << " unsaved rows; it was moved to " << movedTo
+            << " (vintra --restore --journal " << movedTo << " --out FILE writes them)." << Qt::endl;
+    }
+    journal.startFresh();
+    return true;
+}
 }
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
 {
     if (!options.detectUrl.isEmpty())
         return RunHeadlessDetect(options, out, err);
+    if (options.restoreOnly)
+        return RunHeadlessRestore(options, out, err);
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(1280, 900);
     RecordingNotices notices([&err](const QString &text) { err << text << Qt::endl; });
     VintraCore core(&host, notices);
-    core.start({});
+    VintraCore::StartOptions start;
+    start.journalPath = JournalPathOf(options);
+    core.start(start);
+    if (!TakeUpGrid(core, options, err))
+        return ExitNothingKept;
     core.WB->view()->resize(1280, 900);
     host.show();
     core.capture().setCaptionScrolling(false);
@@ -231,24 +328,31 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
 
     const QString templatePath = QFileInfo(options.templatePath).absoluteFilePath();
     out << "Template: " << templatePath << Qt::endl;
-    core.loadtemplate(templatePath);
-    if (!ActivePlugin) {
-        err << "Cannot load the template " << options.templatePath << Qt::endl;
-        return ExitTemplate;
-    }
-    if (!options.startUrl.isEmpty())
-        core.WB->Navigate(options.startUrl);
-    WaitForBrowser(*core.WB);
-    if (!core.WB->lastLoadSucceeded()) {
-        err << "Cannot reach the start page " << core.WB->LocationURL() << Qt::endl;
-        return ExitStartPage;
-    }
-    out << "Start page: " << core.WB->LocationURL() << Qt::endl;
-
     core.options.setDelaySeconds(options.delaySeconds);
     core.options.autoTurn = options.autoTurn;
     core.options.pageDeadlineSeconds = options.pageTimeoutSeconds;
     core.options.setDetailPages(options.detailPages, options.detailPagesPerSite);
+    if (options.resume) {
+        if (!core.canResume()) {
+            err << sNothingToResume << Qt::endl;
+            return ExitNothingKept;
+        }
+        out << "Resuming with " << core.lv->rowCount() << " rows kept in " << core.journal().path() << Qt::endl;
+    } else {
+        core.loadtemplate(templatePath);
+        if (!ActivePlugin) {
+            err << "Cannot load the template " << options.templatePath << Qt::endl;
+            return ExitTemplate;
+        }
+        if (!options.startUrl.isEmpty())
+            core.WB->Navigate(options.startUrl);
+        WaitForBrowser(*core.WB);
+        if (!core.WB->lastLoadSucceeded()) {
+            err << "Cannot reach the start page " << core.WB->LocationURL() << Qt::endl;
+            return ExitStartPage;
+        }
+        out << "Start page: " << core.WB->LocationURL() << Qt::endl;
+    }
     if (options.wantsEmail) {
         int picture = 0;
         core.extras().acSetWantsEmailExecute(true, picture);
@@ -279,10 +383,17 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
             askStop();
         });
         std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
     }
 
-    core.capture().itiCaptureItemClick();
+    if (options.resume) {
+        if (!core.resumeLastCapture(templatePath))
+            return ActivePlugin ? ExitNothingKept : ExitTemplate;
+    } else {
+        core.capture().itiCaptureItemClick();
+    }
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     interrupts.reset();
     for (int &fd : interruptPipe)
         if (fd >= 0) {
@@ -296,6 +407,8 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     const int finished = cutShort ? ExitCutShort : ExitCompleted;
 
     const int code = WriteGrid(*core.lv, options.outFile, finished, out, err);
+    if (code == finished && !options.outFile.isEmpty() && core.lv->rowCount() > 0)
+        core.journal().saved(QFileInfo(options.outFile).absoluteFilePath());
     // A template hook that never returned still has a thread in the
     // template's code: leave without waiting for it.
     if (core.templates().thread().busy()) {

@@ -21,6 +21,10 @@ struct HeadlessOptions {
     int pageTimeoutSeconds = 60; // how long a page may take to load
     int detailPages = 4;         // detail pages loading at once
     int detailPagesPerSite = 2;  // of them, from one site
+    bool resume = false;         // go on with the journal's last run
+    bool restoreOnly = false;    // --restore: write the journal's grid, capture nothing
+    bool keepJournal = true;
+    QString journalPath;         // empty: the user's journal
 };
 
 // Exit codes of a headless capture.
@@ -32,6 +36,7 @@ enum HeadlessExit {
     ExitOutput = 4,
     ExitCutShort = 5, // a page or the template failed; the rows so far are written
     ExitNothingFound = 6, // no record captured, or --detect found none; nothing written
+    ExitNothingKept = 7,  // --restore or --resume: the journal holds nothing to go on with
 };
 
 // True when the arguments ask for a headless capture or its help.

@@ -286,6 +286,9 @@ void MainWindowUi::buildWebPage()
     toolButton(tbData, QStringLiteral("tbbArobase"), acSetWantsEmail, QStringLiteral("Collect email and other data"));
     auto *tbbCapture = toolButton(tbData, QStringLiteral("tbbCapture"), acCapture, QStringLiteral("Capture"));
     tbbCapture->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    acResume = new QAction(CommandIcon(QStringLiteral("resume")), QStringLiteral("Resume last capture"), window);
+    acResume->setObjectName(QStringLiteral("acResume"));
+    toolButton(tbData, QStringLiteral("tbbResume"), acResume, QStringLiteral("Resume last capture"));
     toolButton(tbData, QStringLiteral("tbbBug"), acBugReport, QStringLiteral("Report a bug"))->hide();
     tbData->actions().last()->setVisible(false);
 
@@ -389,6 +392,11 @@ void MainWindowUi::buildDataPage()
     toolButton(tbDelete, QStringLiteral("tbbClear"), acClearGrid, QStringLiteral("Clear grid"));
     toolButton(tbDelete, QStringLiteral("tbbDelete"), acDelete, QStringLiteral("delete selected data row(s)"));
     toolButton(tbDelete, QStringLiteral("tbbDuplicates"), adDeduplicate, QStringLiteral("Delete duplicates"));
+    acUndo = new QAction(CommandIcon(QStringLiteral("undo")), QStringLiteral("Undo"), window);
+    acUndo->setObjectName(QStringLiteral("acUndo"));
+    acUndo->setShortcut(QKeySequence::Undo);
+    toolButton(tbDelete, QStringLiteral("tbbUndo"), acUndo, QStringLiteral("Undo"));
+    window->addAction(acUndo);
 
     tbUpdate = new QToolBar(QStringLiteral("Upgrade"), dpData);
     tbUpdate->setObjectName(QStringLiteral("tbUpdate"));

@@ -57,6 +57,8 @@ struct MainWindowUi {
     QLabel *osbPanels[4] = {};
     QToolBar *tbSave = nullptr;
     QToolBar *tbDelete = nullptr;
+    QAction *acUndo = nullptr;   // the last removal from the grid undone
+    QAction *acResume = nullptr; // the journal's last capture resumed
     QToolBar *tbUpdate = nullptr;
     QToolBar *tbAddress = nullptr;
     QLineEdit *edAddress = nullptr;   // the address box above WB

@@ -98,6 +98,8 @@ bool SaveDialogHost::confirmReplace(const QString &fileName)
 void SaveDialogHost::reportSaved(const QString &fileName, qint64 rows)
 {
     state_.setStatusLine(sRowsSaved.arg(QString::number(rows), QDir::toNativeSeparators(fileName)));
+    if (onSaved)
+        onSaved(fileName);
 }
 
 void SaveDialogHost::beginProgress(const QString &fileName)

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <functional>
+
 class FormState;
 class Notices;
 class QProgressDialog;
@@ -27,6 +29,9 @@ public:
     void beginProgress(const QString &fileName) override;
     bool updateProgress(qint64 done, qint64 total) override;
     void endProgress() override;
+
+    // Told the name of each file the grid was saved to.
+    std::function<void(const QString &fileName)> onSaved;
 
 private:
     QWidget *window_;

@@ -50,32 +50,6 @@
 
 namespace {
 QSettings toolbarSettings() { return QSettings(QStringLiteral("Quorware"), QStringLiteral("Main")); }
-
-// A caption of the language file for a control that has no place of its own
-// in the window's code: a button's or a command's text, a menu's, a
-// toolbar's or a group's title.
-void SetTextOfControl(QObject &window, const QString &name, const QString &text)
-{
-    QObject *control = window.findChild<QObject *>(name);
-    if (auto *button = qobject_cast<QToolButton *>(control)) {
-        if (button->defaultAction())
-            button->defaultAction()->setIconText(text);
-        else
-            button->setText(text);
-    } else if (auto *other = qobject_cast<QAbstractButton *>(control)) {
-        other->setText(text);
-    } else if (auto *action = qobject_cast<QAction *>(control)) {
-        action->setText(text);
-    } else if (auto *menu = qobject_cast<QMenu *>(control)) {
-        menu->setTitle(text);
-    } else if (auto *toolbar = qobject_cast<QToolBar *>(control)) {
-        toolbar->setWindowTitle(text);
-    } else if (auto *label = qobject_cast<QLabel *>(control)) {
-        label->setText(text);
-    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
-        group->setTitle(text);
-    }
-}
 }
 
 TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(parent), options_(options)
@@ -210,7 +184,9 @@ void TfrmVintra::FormCreate()
     start.programFolder = options_.programFolder;
     start.controls = this;
     start.browserTypeRequest = true;
+    start.journalPath = options_.journalPath;
     c.start(start);
+    wireJournal();
     placeBrowserViews();
     wireOnlineAndPages();
     wireAddressBox();
@@ -243,6 +219,7 @@ void TfrmVintra::FormCreate()
     c.state.restoreControlMemo();
     saveCommand_->SeeIfExcelIsInstalled();
     FormResize();
+    offerRestore();
 }
 
 void TfrmVintra::restoreCaptureOptions()
@@ -449,54 +426,6 @@ void TfrmVintra::mnShowOptionsClick()
     FormResize();
 }
 
-// ---------------------------------------------------------------- language file
-
-void TfrmVintra::setHint(const QString &control, const QString &text)
-{
-    if (auto *button = findChild<QToolButton *>(control)) {
-        if (button->defaultAction())
-            button->defaultAction()->setToolTip(text);
-        button->setToolTip(text);
-    } else if (auto *widget = findChild<QWidget *>(control)) {
-        widget->setToolTip(text);
-    } else if (auto *action = findChild<QAction *>(control)) {
-        action->setToolTip(text);
-    }
-}
-
-void TfrmVintra::setCaption(const QString &control, const QString &text)
-{
-    if (control == QLatin1String("opWeb"))
-        ui_.pg->setTabText(0, text);
-    else if (control == QLatin1String("opData"))
-        ui_.pg->setTabText(1, text);
-    else if (control == QLatin1String("mmIndic"))
-        core_->state.setIndicator(text);
-    else if (control == QLatin1String("spSpeed")) {
-        // The caption's leading blanks made room for the spin edit drawn over
-        // it; here the spin edit stands beside the label instead.
-        ui_.spSpeedLabel->setProperty("caption", text);
-        ui_.spSpeedLabel->setText(text.trimmed());
-    }
-    else if (control == QLatin1String("cbAutoTurn"))
-        ui_.cbAutoTurn->setText(text);
-    else if (QLabel *header = ui_.vpl->header(control))
-        header->setText(text);
-    else if (QToolButton *item = ui_.vpl->item(control))
-        item->setText(text);
-    else if (control == QLatin1String("edURL"))
-        core_->state.setStatusLine(text);
-    else if (control == QLatin1String("itiCaptureBadge"))
-        ui_.itiCaptureBadge->setText(text + QChar(0x00A0));
-    else
-        SetTextOfControl(*this, control, text);
-}
-
-void TfrmVintra::setHeaderColours(const QString &header, const QColor &caption, const QColor &headerColour)
-{
-    ui_.vpl->setHeaderColours(header, caption, headerColour);
-}
-
 // ---------------------------------------------------------------- toolbars
 
 void TfrmVintra::restoreToolbarLayouts()
@@ -531,6 +460,7 @@ void TfrmVintra::FormClose()
         core_->state.setCaption(CaptionPrefix);
     } catch (...) {
     }
+    sayWhatIsKept();
     saveToolbarLayouts();
     WindowSettings::writeGeometry(saveGeometry());
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);

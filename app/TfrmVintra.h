@@ -28,6 +28,7 @@ public:
     struct Options {
         QString programFolder;  // empty: the executable's folder
         QStringList arguments;  // the first one, when present, is a template to open
+        QString journalPath;    // the capture journal's file; empty: none
     };
 
     explicit TfrmVintra(const Options &options, QWidget *parent = nullptr);
@@ -69,6 +70,10 @@ private:
 
     void wireCommands();
     void wireAddressBox();
+    void wireJournal();
+    // Unsaved rows in the journal: the user chooses to restore or discard.
+    void offerRestore();
+    void sayWhatIsKept();
     void edAddressReturnPressed();
     void restoreCaptureOptions();
     void bindState();

@@ -15,6 +15,7 @@ class CaptureRun;
 class ExtraDataCollection;
 class GridModel;
 class HomePageProbe;
+class JournalKeeper;
 class LanguageTarget;
 class MainNavigation;
 class Notices;
@@ -38,6 +39,9 @@ public:
         QString programFolder;              // empty: the executable's folder
         LanguageTarget *controls = nullptr; // the window's controls; none: message texts only
         bool browserTypeRequest = false;    // first send WB to the maker's browser-type page
+        // The journal's file; empty: no journal. The front end then takes
+        // the grid up: journal().restore() or journal().startFresh().
+        QString journalPath;
     };
     // Browsers with their options, the program folder, the browser-type
     // request, the event handlers, blank pages in the two hidden browsers,
@@ -79,11 +83,21 @@ public:
     void acClearGridExecute();
     void acDeleteExecute(const QList<int> &selectedRows);
     void adDeduplicateExecute();
+    // Brings back the rows of the last removal; false when there was none.
+    bool acUndoExecute();
+    // Goes on with the journal's last run at the page after the last one
+    // kept, in the journaled grid; `templatePath`, when given, must be the
+    // run's template. False, after a message, when there is nothing to
+    // resume or the template cannot be used.
+    bool resumeLastCapture(const QString &templatePath = QString());
+    // A run the journal could resume: one page kept, a page to go on with.
+    bool canResume() const;
 
     // The subsystems, once started.
     CaptureRun &capture() { return *capture_; }
     ExtraDataCollection &extras() { return *extras_; }
     TemplateActivation &templates() { return *templates_; }
+    JournalKeeper &journal() { return *journal_; }
     // Shows the home page's blocks that need the maker's or the demo site.
     HomePageProbe &homeProbe() { return *homeProbe_; }
     void loadtemplate(const QString &path);
@@ -93,11 +107,14 @@ private:
     void createBrowsers();
     void attachBrowserHandlers();
     void readCaptionPrefix();
+    void keepJournal();
 
     MakerSite makerSite_;
     QString ownAgent_;
     bool agentChanged_ = false;
     QWidget *browserParent_;
+    std::unique_ptr<JournalKeeper> journal_;
+    bool resuming_ = false; // the next run goes on with the journal's last one
     std::unique_ptr<MainNavigation> navigation_;
     std::unique_ptr<TemplateActivation> templates_;
     std::unique_ptr<ExtraDataCollection> extras_;

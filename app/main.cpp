@@ -1,6 +1,7 @@
 #include "HeadlessCapture.h"
 #include "TfrmVintra.h"
 #include "VintraApplication.h"
+#include "JournalKeeper.h"
 
 #include <QTextStream>
 
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
 
     TfrmVintra::Options options;
     options.arguments = app.arguments().mid(1);
+    if (JournalWanted())
+        options.journalPath = CaptureJournal::defaultPath();
     TfrmVintra frmVintra(options);
     frmVintra.FormCreate();
     frmVintra.show();

@@ -34,9 +34,6 @@ private:
 
 // How often a page whose renderer died is loaded again before the run ends.
 constexpr int RendererRestartsPerPage = 3;
-
-const QString NextPageNotAccessible =
-    QStringLiteral(" Next page not accessible. Please check your internet connection and retry later...");
 }
 
 CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
@@ -112,7 +109,7 @@ void CaptureRun::itiCaptureItemClick()
         notices_.showMessage(sTemplateStillRunning);
         return;
     }
-    state.setIndicator(QStringLiteral("Quor Wishes you a great day... B-}"));
+    state.setIndicator(sQuorWishes);
     state.setWaitAnimation(true);
     state.setRunBadge(!state.runBadge());
     if (!state.runBadge()) {
@@ -135,6 +132,8 @@ void CaptureRun::itiCaptureItemClick()
     const QDeadlineTimer settle(options_.pageDeadlineSeconds * 1000);
     WaitUntil([&] { return browsers_.wb2.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
     WaitUntil([&] { return browsers_.WBassist.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
+    if (onRunBegins)
+        onRunBegins();
     try {
         if (!ActivePlugin)
             throw std::runtime_error("the template went away");
@@ -143,8 +142,10 @@ void CaptureRun::itiCaptureItemClick()
             state.setStatusPanel(2, sSlowProcess);
         WriteDataInColumns();
     } catch (...) {
-        notices_.showMessage(QStringLiteral("Application Problem. Exit!"));
+        notices_.showMessage(sApplicationProblemExit);
     }
+    if (onRunEnds)
+        onRunEnds(ending_);
     // A template told to stop gets a moment to return from its hook; one that
     // does not keeps the browsers closed to it.
     if (templates_.thread().waitUntilIdle(500))
@@ -161,7 +162,7 @@ void CaptureRun::resetbuttons()
     try {
         if (ActivePlugin)
             ActivePlugin->Instance()->SetStop(0);
-        state.setStatusLine(QStringLiteral("No next page accessible..."));
+        state.setStatusLine(sNoNextPage);
         PageCounter = 1;
         state.setWaitAnimation(false);
         state.restoreLogo();
@@ -231,7 +232,7 @@ void CaptureRun::showEnding()
         caption = sRunCutShort.arg(endingReason_);
         break;
     case Ending::NotTurned:
-        caption = NextPageNotAccessible; // not "completed": the pages stopped turning
+        caption = sNextPageNotAccessible; // not "completed": the pages stopped turning
         break;
     case Ending::None:
         return;
@@ -369,8 +370,7 @@ bool CaptureRun::waitForPage(const QString &address)
         if (complete && !crashed && WB.lastLoadSucceeded())
             return true;
         const QString reason = complete ? WB.lastLoadError()
-                                        : QStringLiteral("it did not finish loading within %1 s")
-                                              .arg(options_.pageDeadlineSeconds);
+                                        : sPageDidNotFinish.arg(options_.pageDeadlineSeconds);
         if (!complete)
             WB.stopOverdueLoad();
         const bool giveUp = crashed ? ++restarts > RendererRestartsPerPage : ++failures > options_.pageRetries;
@@ -399,7 +399,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
     if (!templates_.PluginIsOK() || !state.runBadge())
         return stopped();
     ++PageCounter;
-    state.setCaption(CaptionPrefix + QStringLiteral("Extraction process started... Please wait! "));
+    state.setCaption(CaptionPrefix + sExtractionStarted);
 
     if (!readPage())
         return PassEnd::Quietly;
@@ -415,38 +415,39 @@ CaptureRun::PassEnd CaptureRun::runPass()
     lastPageShown_ = state.indicator();
     browsers_.wb2.Navigate(BlankPage);
     if (!turned) {
-        state.setCaption(CaptionPrefix + NextPageNotAccessible);
+        state.setCaption(CaptionPrefix + sNextPageNotAccessible);
         ending_ = Ending::NotTurned;
         resetbuttons();
         notices_.playQuestionSound();
         notices_.showAlertServer();
-        state.setIndicator(QStringLiteral("Quor Smiles... B-}"));
+        state.setIndicator(sQuorSmiles);
         return PassEnd::Quietly;
     }
 
     int linesRead = 0;
     int rowsAdded = 0;
-    QList<QStringList> added;
-    addRows(linesRead, rowsAdded, added);
+    addRows(linesRead, rowsAdded);
     linesInRun_ += linesRead;
     const int page = PageCounter - 1;
-    if (onPageRows)
-        onPageRows(page, browsers_.WB.LocationURL(), added);
+    const QString pageAddress = browsers_.WB.LocationURL();
     emit pageTaken(page, linesRead, rowsAdded, lv_.rowCount());
 
     browsers_.wb2.Navigate(BlankPage);
     TrimMemory();
 
     if (!ActivePlugin) {
+        if (onPageKept)
+            onPageKept(page, pageAddress, QString());
         ending_ = Ending::Completed;
         return PassEnd::WithEndSteps;
     }
     bool hasNext = false;
     QString nextAddress;
-    if (!askNextPage(hasNext, nextAddress))
+    const bool asked = askNextPage(hasNext, nextAddress);
+    if (onPageKept)
+        onPageKept(page, pageAddress, asked && hasNext ? nextAddress : QString());
+    if (!asked)
         return PassEnd::Quietly;
-    if (onNextPage)
-        onNextPage(page, hasNext ? nextAddress : QString());
     if (!hasNext || !options_.autoTurn) {
         ending_ = Ending::Completed;
         return PassEnd::WithEndSteps;
@@ -454,8 +455,8 @@ CaptureRun::PassEnd CaptureRun::runPass()
     ProcessPendingEvents();
     if (!state.runBadge())
         return stopped();
-    const QString message = nextAddress.isEmpty() ? QStringLiteral("Trying to reach the Next Page...")
-                                                  : QStringLiteral("Navigating to... ") + nextAddress;
+    const QString message = nextAddress.isEmpty() ? sTryingNextPage
+                                                  : sNavigatingTo + nextAddress;
     state.setStatusLine(message);
     if (!nextAddress.isEmpty())
         browsers_.WB.Navigate(nextAddress);
@@ -475,7 +476,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
     return PassEnd::TurnedPage;
 }
 
-void CaptureRun::addRows(int &linesRead, int &rowsAdded, QList<QStringList> &added)
+void CaptureRun::addRows(int &linesRead, int &rowsAdded)
 {
     GridModel &grid = lv_;
     const QStringList lines = BufferLines(buffer_);
@@ -483,9 +484,11 @@ void CaptureRun::addRows(int &linesRead, int &rowsAdded, QList<QStringList> &add
     linesRead = lines.size();
     for (const QString &line : lines) {
         if (!grid.FlatLineIsAlreadyInGrid(line)) {
-            QStringList items = SplitRecordLine(line, columns);
-            grid.addRow(items);
-            added << std::move(items);
+            const QStringList items = SplitRecordLine(line, columns);
+            if (addRow)
+                addRow(items);
+            else
+                grid.addRow(items);
             ++rowsAdded;
         }
         updatecount();

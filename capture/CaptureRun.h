@@ -62,12 +62,17 @@ public:
     // Detail pages of the last run that the template could not load.
     int detailPagesNotLoaded() const { return detailPagesNotLoaded_; }
 
-    // Called after the rows of each page went into the grid, before the next
-    // page is asked for, with the page's number and address and the rows
-    // added (each as its items): the journal keeps them there.
-    std::function<void(int page, const QString &address, const QList<QStringList> &rows)> onPageRows;
-    // Called once the next page's address is known (empty: a click or none).
-    std::function<void(int page, const QString &nextAddress)> onNextPage;
+    // Where a record goes once it is known to be new; straight into the
+    // grid when unset. The journal takes the rows this way.
+    std::function<void(const QStringList &items)> addRow;
+    // Called with each page's number and address once its rows are in the
+    // grid and the next page's address is known (empty: a click, or none),
+    // before the next page is asked for: what is kept there survives a
+    // crash during the next page.
+    std::function<void(int page, const QString &address, const QString &nextAddress)> onPageKept;
+    // Called as a run begins, before the first page is read, and as it ends.
+    std::function<void()> onRunBegins;
+    std::function<void(Ending ending)> onRunEnds;
 
     // Splits a record line into one slot per grid column; surplus fields
     // are dropped.
@@ -87,7 +92,7 @@ private:
     PassEnd runPass();
     void endSteps();
     void showEnding();
-    void addRows(int &linesRead, int &rowsAdded, QList<QStringList> &added);
+    void addRows(int &linesRead, int &rowsAdded);
     void updatecount();
     bool stopAsked() const;
     void blockTemplate(bool blocked);

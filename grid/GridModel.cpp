@@ -187,6 +187,7 @@ void GridModel::sortByColumn(int column, Qt::SortOrder order)
     if (column == 0 && order == Qt::AscendingOrder && sortedByCaption_)
         return;
     sortRows(column, order);
+    emit sortedByColumn(column, order);
 }
 
 void GridModel::noteCaptionRanks(const RowList &rows)

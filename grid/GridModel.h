@@ -95,6 +95,8 @@ public:
 signals:
     // A view follows the widths through this (see GridViewSetup).
     void columnWidthChanged(int column, int width);
+    // After the rows were put in a column's order.
+    void sortedByColumn(int column, Qt::SortOrder order);
 
 private:
     struct Column {

@@ -82,6 +82,8 @@ void TemplateActivation::loadtemplate(const QString &s)
         lendBrowser();
         GetColWidths(lv_, plugin->GetColumnCount(), PluginText(plugin->GetColumnWidths()));
         ActivePlugin->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
+        if (onActivated)
+            onActivated();
     } catch (const PluginLoadError &e) {
         // The cause (the loader's message, the file's line) is what lets
         // the template's author act.

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class FormState;
 class GridModel;
 class IHostBrowser;
@@ -46,6 +48,9 @@ public:
     void setRunGoing(bool going) { runGoing_ = going; }
     // True when the active template may be replaced now; otherwise says why.
     bool mayReplaceTemplate();
+
+    // Called once a template became the active one and shaped the grid.
+    std::function<void()> onActivated;
 
     // The browsers as lent to templates; one reference each is kept here
     // for as long as this object lives.

@@ -109,6 +109,7 @@ QString sRunStopped;
 QString sRunNoRecords;
 QString sRunCutShort;
 QString sPageNotLoaded;
+QString sPageDidNotFinish;
 QString sTemplateSilent;
 QString sTemplateFailed;
 QString sDetailPagesNotLoaded;
@@ -128,6 +129,21 @@ QString sCheckingPluginUpdates;
 QString sTemplateCaption;
 QString sPluginHome;
 QString sPluginUpdate;
+QString sJournalInUse;
+QString sJournalDropped;
+QString sJournalDamaged;
+QString sRestoreTitle;
+QString sRestoreQuestion;
+QString sRestoreButton;
+QString sDiscardButton;
+QString sRowsKeptForNextStart;
+QString sUndone;
+QString sNothingToUndo;
+QString sNothingToResume;
+QString sUndoCommand;
+QString sResumeCommand;
+QString sResumeOtherTemplate;
+QString sResumingAt;
 
 namespace {
 // English texts are in C++ notation; a language file writes a line break as "\n".
@@ -234,6 +250,7 @@ const LanguageText Additional[] = {
     {&sRunNoRecords, "inStrings", "sRunNoRecords", " No records on this page - open a results page first."},
     {&sRunCutShort, "inStrings", "sRunCutShort", " Capture cut short: %1 The rows captured so far are in the grid."},
     {&sPageNotLoaded, "inStrings", "sPageNotLoaded", "Page %1 (%2) could not be loaded: %3."},
+    {&sPageDidNotFinish, "inStrings", "sPageDidNotFinish", "it did not finish loading within %1 s"},
     {&sTemplateSilent, "inStrings", "sTemplateSilent", "The template %1 did not answer (%2)."},
     {&sTemplateFailed, "inStrings", "sTemplateFailed", "The template %1 failed in %2."},
     {&sDetailPagesNotLoaded, "inStrings", "sDetailPagesNotLoaded", "%1 detail pages did not load."},
@@ -252,6 +269,21 @@ const LanguageText Additional[] = {
     {&sTemplateCaption, "inStrings", "sTemplateCaption", " Template: %1 created by %2 [%3]"},
     {&sPluginHome, "inStrings", "sPluginHome", "Plugin: "},
     {&sPluginUpdate, "inStrings", "sPluginUpdate", "There is an update for this plugin:\n%1\nDatestamps: %2 f-w %3"},
+    {&sJournalInUse, "Journal", "sJournalInUse", "The capture journal %1 is in use by another Vintra: this one keeps no journal. Save the grid to keep its rows."},
+    {&sJournalDropped, "Journal", "sJournalDropped", "The capture journal %1 cannot be kept: %2 Vintra goes on without it; save the grid to keep its rows."},
+    {&sJournalDamaged, "Journal", "sJournalDamaged", "The capture journal %1 could not be read (%2). It was moved to %3 and a new journal started."},
+    {&sRestoreTitle, "Journal", "sRestoreTitle", "Unsaved rows"},
+    {&sRestoreQuestion, "Journal", "sRestoreQuestion", "Vintra kept %1 rows of %2 pages that were not saved, last changed %3 (template: %4). Restore them into the grid?"},
+    {&sRestoreButton, "Journal", "sRestoreButton", "Restore"},
+    {&sDiscardButton, "Journal", "sDiscardButton", "Discard"},
+    {&sRowsKeptForNextStart, "Journal", "sRowsKeptForNextStart", "%1 unsaved rows are kept for the next start (%2)."},
+    {&sUndone, "Journal", "sUndone", "Undone: the grid has %1 rows again."},
+    {&sNothingToUndo, "Journal", "sNothingToUndo", "Nothing to undo."},
+    {&sNothingToResume, "Journal", "sNothingToResume", "There is no capture to resume: the journal holds no page of a run that did not finish."},
+    {&sUndoCommand, "Journal", "sUndoCommand", "Undo"},
+    {&sResumeCommand, "Journal", "sResumeCommand", "Resume last capture"},
+    {&sResumeOtherTemplate, "Journal", "sResumeOtherTemplate", "The last capture was made with %1, not %2."},
+    {&sResumingAt, "Journal", "sResumingAt", "Resuming the last capture at page %1: %2"},
 };
 
 // Every text starts as its English one.

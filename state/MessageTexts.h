@@ -79,6 +79,7 @@ extern QString sRunStopped;           // the user stopped the run
 extern QString sRunNoRecords;         // a run that found no record at all
 extern QString sRunCutShort;          // a run ended by a failure: %1 the reason
 extern QString sPageNotLoaded;        // %1 page number, %2 address, %3 reason
+extern QString sPageDidNotFinish;     // the reason: %1 seconds
 extern QString sTemplateSilent;       // %1 template, %2 hook
 extern QString sTemplateFailed;       // %1 template, %2 "Hook: message"
 extern QString sDetailPagesNotLoaded; // %1 how many
@@ -151,6 +152,23 @@ extern QString sCheckingPluginUpdates;
 extern QString sTemplateCaption;       // %1 name, %2 author, %3 note
 extern QString sPluginHome;            // followed by the start page
 extern QString sPluginUpdate;          // %1 address, %2 local date, %3 the site's date
+
+// The capture journal.
+extern QString sJournalInUse;          // %1 the journal file
+extern QString sJournalDropped;        // %1 the journal file, %2 the cause
+extern QString sJournalDamaged;        // %1 the journal file, %2 the cause, %3 where it was moved
+extern QString sRestoreTitle;
+extern QString sRestoreQuestion;       // %1 rows, %2 pages, %3 when, %4 template
+extern QString sRestoreButton;
+extern QString sDiscardButton;
+extern QString sRowsKeptForNextStart;  // %1 rows, %2 the journal file
+extern QString sUndone;                // %1 rows back
+extern QString sNothingToUndo;
+extern QString sNothingToResume;
+extern QString sUndoCommand;
+extern QString sResumeCommand;
+extern QString sResumeOtherTemplate;   // %1 the journal's template, %2 the one given
+extern QString sResumingAt;            // %1 page number, %2 address
 
 // One of the texts above with its place in the language file.
 struct LanguageText {

@@ -24,8 +24,10 @@
 class CoreUnderTest {
 public:
     // makerSite: the base written to index.ini; iniLines: more lines of its
-    // [Application] section.
-    CoreUnderTest(const QString &name, const QString &makerSite, const QByteArray &iniLines = {})
+    // [Application] section; journalPath: the capture journal's file (none
+    // when empty; the test then takes the grid up through core->journal()).
+    CoreUnderTest(const QString &name, const QString &makerSite, const QByteArray &iniLines = {},
+                  const QString &journalPath = {})
     {
         folder = TestEnvironment::freshFolder(name) + QLatin1Char('/');
         QFile ini(folder + QStringLiteral("index.ini"));
@@ -37,6 +39,7 @@ public:
         core = std::make_unique<VintraCore>(&host, notices);
         VintraCore::StartOptions start;
         start.programFolder = folder;
+        start.journalPath = journalPath;
         core->start(start);
         // No window shows the pictures of the pages.
         core->capture().setThumbnails(false);

@@ -8,7 +8,8 @@
 
 // The main window started as the program starts it, offscreen, on an
 // installation folder of the test's own.
-std::unique_ptr<TfrmVintra> StartTestWindow(const QString &programFolder);
+// journalPath: the capture journal's file; none when empty.
+std::unique_ptr<TfrmVintra> StartTestWindow(const QString &programFolder, const QString &journalPath = {});
 
 // A widget or an action of the window by its object name. There must be one:
 // a missing one ends the test program with its name.

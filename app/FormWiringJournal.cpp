@@ -1,0 +1,79 @@
+// The window's side of the capture journal: the offer to restore unsaved
+// rows at start, Undo, "Resume last capture", saves marked in the journal
+// and the word at closing that unsaved rows are kept.
+#include "TfrmVintra.h"
+
+#include "JournalKeeper.h"
+#include "SaveDialogHost.h"
+#include "VintraCore.h"
+#include "capture/CaptureRun.h"
+#include "state/MessageTexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+void TfrmVintra::wireJournal()
+{
+    VintraCore &c = *core_;
+    ui_.acUndo->setText(sUndoCommand);
+    ui_.acResume->setText(sResumeCommand);
+    connect(ui_.acUndo, &QAction::triggered, this, [this] { core_->acUndoExecute(); });
+    connect(ui_.acResume, &QAction::triggered, this, [this] {
+        ui_.acResume->setEnabled(false);
+        core_->resumeLastCapture();
+    });
+    connect(&c.capture(), &CaptureRun::runEnded, this, [this] { ui_.acResume->setEnabled(core_->canResume()); });
+    saveHost_->onSaved = [this](const QString &fileName) { core_->journal().saved(fileName); };
+    ui_.acResume->setEnabled(c.canResume());
+}
+
+void TfrmVintra::offerRestore()
+{
+    JournalKeeper &journal = core_->journal();
+    if (!journal.active())
+        return;
+    const std::optional<UnsavedGrid> unsaved = journal.unsavedGrid();
+    if (!unsaved || unsaved->rowCount == 0) {
+        journal.restore(); // columns, template and a resumable run without rows to speak of
+        return;
+    }
+    const QString when = QLocale().toString(unsaved->lastChange, QLocale::ShortFormat);
+    const QString templateName = unsaved->templateName.isEmpty() ? QStringLiteral("-") : unsaved->templateName;
+    QMessageBox question(QMessageBox::Question, QApplication::applicationName(),
+                         sRestoreQuestion.arg(unsaved->rowCount).arg(unsaved->pageCount).arg(when, templateName),
+                         QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("restoreQuestion"));
+    question.setWindowTitle(sRestoreTitle);
+    QPushButton *restore = question.addButton(sRestoreButton, QMessageBox::AcceptRole);
+    restore->setObjectName(QStringLiteral("restoreButton"));
+    question.addButton(sDiscardButton, QMessageBox::DestructiveRole)->setObjectName(QStringLiteral("discardButton"));
+    question.setDefaultButton(restore);
+    question.exec();
+    if (question.clickedButton() != restore) {
+        journal.startFresh();
+        ui_.acResume->setEnabled(false);
+        return;
+    }
+    if (journal.restore()) {
+        // The template the rows came with, so that a capture can go on.
+        const QString templatePath = unsaved->templatePath;
+        if (!templatePath.isEmpty() && QFileInfo::exists(templatePath))
+            core_->loadtemplate(templatePath);
+        core_->state.showPage(FormState::DataPage);
+    }
+    core_->updatecount();
+    ui_.acResume->setEnabled(core_->canResume());
+}
+
+void TfrmVintra::sayWhatIsKept()
+{
+    const std::optional<UnsavedGrid> unsaved = core_->journal().unsavedGrid();
+    if (unsaved && unsaved->rowCount > 0)
+        core_->state.setStatusLine(
+            sRowsKeptForNextStart.arg(unsaved->rowCount).arg(QDir::toNativeSeparators(core_->journal().path())));
+}

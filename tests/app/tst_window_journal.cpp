@@ -1,0 +1,136 @@
+// The journal as the person at the window meets it: unsaved rows offered
+// back at the next start, Ctrl+Z after a deletion, the word at closing.
+#include "app/JournalKeeper.h"
+#include "app/TfrmVintra.h"
+#include "app/VintraCore.h"
+#include "grid/GridModel.h"
+#include "state/FormState.h"
+#include "state/MessageTexts.h"
+
+#include "MakerSiteServer.h"
+#include "TestEnvironment.h"
+#include "TestWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Clicks the button of that name in the restore question once it shows;
+// records whether it showed.
+class RestoreAnswer : public QObject {
+public:
+    explicit RestoreAnswer(const QString &button) : button_(button)
+    {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("restoreQuestion"))
+                return;
+            asked = true;
+            text = box->text();
+            if (auto *button = box->findChild<QAbstractButton *>(button_))
+                button->click();
+        });
+        poll_.start(50);
+    }
+    bool asked = false;
+    QString text;
+
+private:
+    QString button_;
+    QTimer poll_;
+};
+}
+
+class TestWindowJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void unsavedRowsAreOfferedBackAtTheNextStart();
+    void discardedRowsAreNotOfferedAgain();
+
+private:
+    QString folder_;
+    QString journal_;
+    MakerSiteServer maker_;
+};
+
+void TestWindowJournal::initTestCase()
+{
+    TestEnvironment::quietEngineMessages();
+    maker_.start();
+    folder_ = TestEnvironment::freshFolder(QStringLiteral("window-journal")) + QLatin1Char('/');
+    TestEnvironment::writeFile(folder_ + "index.ini", "[Application]\nMakerSite=" + maker_.base().toUtf8() + "/\n");
+    journal_ = folder_ + QStringLiteral("journal.sqlite");
+    QSettings(QStringLiteral("Quorware"), QStringLiteral("VintraMain")).clear();
+}
+
+void TestWindowJournal::unsavedRowsAreOfferedBackAtTheNextStart()
+{
+    QStringList captions;
+    {
+        RestoreAnswer none(QStringLiteral("restoreButton"));
+        auto window = StartTestWindow(folder_, journal_);
+        QVERIFY(!none.asked); // a new journal holds nothing to offer
+        VintraCore &core = window->core();
+        core.lv->appendColumn(QStringLiteral("Name"), 100);
+        core.lv->appendColumn(QStringLiteral("City"), 100);
+        core.journal().columnsChanged();
+        for (int c = 0; c < core.lv->columnCount(); ++c)
+            captions << core.lv->columnCaption(c);
+        for (const char *name : {"Alpha", "Beta", "Gamma"})
+            core.journal().addRow({QString::fromLatin1(name), QStringLiteral("Paris")});
+        core.journal().pageKept(1, QStringLiteral("http://127.0.0.1/list"), QString());
+
+        // A deletion, and Ctrl+Z in the grid brings the row back.
+        auto *grid = Child<QTableView>(*window, QStringLiteral("lv"));
+        core.state.showPage(FormState::DataPage);
+        grid->selectRow(1);
+        Child<QAction>(*window, QStringLiteral("acDelete"))->trigger();
+        QCOMPARE(core.lv->rowCount(), 2);
+        // Never on a screen here: made the active window by hand, as a
+        // click on it would.
+        QApplication::setActiveWindow(window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(core.lv->rowCount(), 3, 5000);
+        QCOMPARE(core.lv->value(1, 0), QStringLiteral("Beta"));
+
+        window->close();
+        QCOMPARE(core.state.statusLine(), sRowsKeptForNextStart.arg(3).arg(QDir::toNativeSeparators(journal_)));
+    }
+
+    RestoreAnswer restore(QStringLiteral("restoreButton"));
+    auto window = StartTestWindow(folder_, journal_);
+    QVERIFY(restore.asked);
+    QVERIFY2(restore.text.contains(QStringLiteral("3")), qPrintable(restore.text));
+    VintraCore &core = window->core();
+    QCOMPARE(core.lv->rowCount(), 3);
+    QStringList restoredCaptions;
+    for (int c = 0; c < core.lv->columnCount(); ++c)
+        restoredCaptions << core.lv->columnCaption(c);
+    QCOMPARE(restoredCaptions, captions);
+    QCOMPARE(core.lv->value(2, 0), QStringLiteral("Gamma"));
+}
+
+void TestWindowJournal::discardedRowsAreNotOfferedAgain()
+{
+    {
+        RestoreAnswer discard(QStringLiteral("discardButton"));
+        auto window = StartTestWindow(folder_, journal_);
+        QVERIFY(discard.asked);
+        QCOMPARE(window->core().lv->rowCount(), 0);
+    }
+    RestoreAnswer again(QStringLiteral("restoreButton"));
+    auto window = StartTestWindow(folder_, journal_);
+    QVERIFY(!again.asked);
+    QCOMPARE(window->core().lv->rowCount(), 0);
+}
+
+QTEST_MAIN(TestWindowJournal)
+#include "tst_window_journal.moc"

@@ -1,0 +1,186 @@
+// The grid as the user last saw it comes back from the journal at the next
+// start: the rows a capture took, a sort, deletions and their undo, the
+// template; a save leaves nothing to restore.
+#include "CoreUnderTest.h"
+#include "MakerSiteServer.h"
+
+#include "app/JournalKeeper.h"
+#include "grid/GridModel.h"
+#include "plugins/ActivePlugin.h"
+#include "state/MessageTexts.h"
+
+#include <QtTest>
+
+class TestCaptureJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void theGridComesBackAsLastSeen();
+    void removalsAreUndoneInTheirPlaces_data();
+    void removalsAreUndoneInTheirPlaces();
+    void aSavedGridIsNotOfferedAgain();
+    void aJournalInUseIsLeftAlone();
+
+private:
+    std::unique_ptr<CoreUnderTest> startCore(const QString &journal);
+    void captureDemoSite(VintraCore &core);
+    static QStringList rowsOf(const GridModel &grid);
+
+    MakerSiteServer maker_;
+    DemoSiteServer demo_;
+    QString folder_;
+};
+
+namespace {
+const QString DemoTemplate = QStringLiteral(VINTRA_SOURCE_DIR "/templates/DemoDirectory.qtpj");
+}
+
+void TestCaptureJournal::initTestCase()
+{
+    TestEnvironment::quietEngineMessages();
+    maker_.start();
+    demo_.start();
+    folder_ = TestEnvironment::freshFolder(QStringLiteral("capture-journal"));
+}
+
+void TestCaptureJournal::cleanup() { ActivePlugin.reset(); }
+
+std::unique_ptr<CoreUnderTest> TestCaptureJournal::startCore(const QString &journal)
+{
+    static int started = 0;
+    auto fixture = std::make_unique<CoreUnderTest>(
+        QStringLiteral("capture-journal-core-%1").arg(++started),
+        QStringLiteral("http://maker.localhost:%1/").arg(QUrl(maker_.base()).port()), QByteArray(), journal);
+    (*fixture)->capture().setCaptionScrolling(false);
+    (*fixture)->options.delaySeconds = 0;
+    return fixture;
+}
+
+void TestCaptureJournal::captureDemoSite(VintraCore &core)
+{
+    core.loadtemplate(DemoTemplate);
+    QVERIFY(ActivePlugin);
+    core.WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
+    QVERIFY(WaitForBrowser(*core.WB, READYSTATE_COMPLETE, QDeadlineTimer(30000)));
+    core.capture().itiCaptureItemClick();
+    QCOMPARE(core.lv->rowCount(), 42);
+}
+
+QStringList TestCaptureJournal::rowsOf(const GridModel &grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        rows << grid.FlatRowText(r);
+    return rows;
+}
+
+void TestCaptureJournal::theGridComesBackAsLastSeen()
+{
+    const QString journal = folder_ + QStringLiteral("/last-seen.sqlite");
+    QStringList lastSeen;
+    QStringList captions;
+    {
+        auto fixture = startCore(journal);
+        VintraCore &core = **fixture;
+        core.journal().startFresh();
+        captureDemoSite(core);
+        core.lv->sortByColumn(1, Qt::DescendingOrder); // a header click
+        core.acDeleteExecute({0, 5, 41});
+        QCOMPARE(core.lv->rowCount(), 39);
+        lastSeen = rowsOf(*core.lv);
+        for (int c = 0; c < core.lv->columnCount(); ++c)
+            captions << core.lv->columnCaption(c);
+        QVERIFY(!core.canResume()); // the run reached the last page
+    }
+    ActivePlugin.reset();
+
+    auto fixture = startCore(journal);
+    VintraCore &core = **fixture;
+    const std::optional<UnsavedGrid> unsaved = core.journal().unsavedGrid();
+    QVERIFY(unsaved);
+    QCOMPARE(unsaved->rowCount, 39);
+    QCOMPARE(unsaved->pageCount, 4);
+    QCOMPARE(unsaved->templatePath, DemoTemplate);
+    QVERIFY(core.journal().restore());
+    QCOMPARE(rowsOf(*core.lv), lastSeen);
+    QStringList restoredCaptions;
+    for (int c = 0; c < core.lv->columnCount(); ++c)
+        restoredCaptions << core.lv->columnCaption(c);
+    QCOMPARE(restoredCaptions, captions);
+}
+
+void TestCaptureJournal::removalsAreUndoneInTheirPlaces_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("emptying the grid") << QStringLiteral("clear") << 0;
+    QTest::newRow("deleting the selected rows") << QStringLiteral("delete") << 39;
+    QTest::newRow("deleting duplicates by the key columns") << QStringLiteral("deduplicate") << 42;
+}
+
+void TestCaptureJournal::removalsAreUndoneInTheirPlaces()
+{
+    QFETCH(QString, command);
+    QFETCH(int, rowsLeft);
+    const QString journal = folder_ + QStringLiteral("/undo-%1.sqlite").arg(command);
+    auto fixture = startCore(journal);
+    VintraCore &core = **fixture;
+    core.journal().startFresh();
+    QVERIFY(!core.acUndoExecute()); // nothing removed yet
+    QCOMPARE(core.state.statusLine(), sNothingToUndo);
+    captureDemoSite(core);
+    if (command == QLatin1String("deduplicate")) {
+        // The same name and phone in another city: a duplicate by the
+        // template's key columns.
+        QStringList copy;
+        for (int c = 0; c < core.lv->columnCount(); ++c)
+            copy << core.lv->value(3, c);
+        copy[1] = QStringLiteral("Elsewhere");
+        core.journal().addRow(copy);
+    }
+    const QStringList before = rowsOf(*core.lv);
+    if (command == QLatin1String("clear"))
+        core.acClearGridExecute();
+    else if (command == QLatin1String("delete"))
+        core.acDeleteExecute({1, 2, 40});
+    else
+        core.adDeduplicateExecute(); // the demo site lists one firm on two pages
+    QCOMPARE(core.lv->rowCount(), rowsLeft);
+    QVERIFY(core.acUndoExecute());
+    QCOMPARE(rowsOf(*core.lv), before);
+    QCOMPARE(core.state.statusLine(), sUndone.arg(before.size()));
+}
+
+void TestCaptureJournal::aSavedGridIsNotOfferedAgain()
+{
+    const QString journal = folder_ + QStringLiteral("/saved.sqlite");
+    {
+        auto fixture = startCore(journal);
+        VintraCore &core = **fixture;
+        core.journal().startFresh();
+        captureDemoSite(core);
+        core.journal().saved(folder_ + QStringLiteral("/saved.csv"));
+    }
+    ActivePlugin.reset();
+    auto fixture = startCore(journal);
+    QVERIFY(!(*fixture)->journal().unsavedGrid());
+}
+
+void TestCaptureJournal::aJournalInUseIsLeftAlone()
+{
+    const QString journal = folder_ + QStringLiteral("/in-use.sqlite");
+    auto first = startCore(journal);
+    QVERIFY((*first)->journal().active());
+    auto second = startCore(journal);
+    QVERIFY(!(*second)->journal().active());
+    QCOMPARE(second->notices.messages().value(0), sJournalInUse.arg(QDir::toNativeSeparators(journal)));
+    // Without a journal the grid commands still work.
+    (*second)->journal().addRow({QStringLiteral("Only"), QStringLiteral("row")});
+    QCOMPARE((*second)->lv->rowCount(), 1);
+    (*second)->acClearGridExecute();
+    QCOMPARE((*second)->lv->rowCount(), 0);
+}
+
+QTEST_MAIN(TestCaptureJournal)
+#include "tst_capture_journal.moc"
