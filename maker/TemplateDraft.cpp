@@ -154,7 +154,8 @@ void TemplateDraft::setNextControl(const PickedPart &part)
 QString TemplateDraft::fileNameFor(const QString &name)
 {
     QString base = name.trimmed();
-    base.replace(QRegularExpression(QStringLiteral("[^\\w-]+")), QStringLiteral("-"));
+    base.replace(QRegularExpression(QStringLiteral("[^\\w-]+"), QRegularExpression::UseUnicodePropertiesOption),
+                 QStringLiteral("-"));
     base.remove(QRegularExpression(QStringLiteral("^-+|-+$")));
     return base.isEmpty() ? QString() : base + QStringLiteral(".qtpj");
 }
