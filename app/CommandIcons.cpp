@@ -10,6 +10,7 @@ QIcon CommandIcon(const QString &name)
     static const QHash<QString, QStyle::StandardPixmap> standard = {
         {QStringLiteral("home"), QStyle::SP_DirHomeIcon},
         {QStringLiteral("open"), QStyle::SP_DialogOpenButton},
+        {QStringLiteral("new"), QStyle::SP_FileDialogNewFolder},
         {QStringLiteral("bookmark"), QStyle::SP_FileDialogContentsView},
         {QStringLiteral("stop"), QStyle::SP_BrowserStop},
         {QStringLiteral("refresh"), QStyle::SP_BrowserReload},

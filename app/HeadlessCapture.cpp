@@ -72,6 +72,12 @@ void defineOptions(QCommandLineParser &parser)
                       QStringLiteral("Give a page SECONDS to load (default 60); one that does not is tried twice "
                                      "more, then the capture ends with exit code 5."),
                       QStringLiteral("SECONDS"), QStringLiteral("60")});
+    parser.addOption({QStringLiteral("detail-pages"),
+                      QStringLiteral("Load up to N detail pages at once (1 to 8, default 4), at most M from one site "
+                                     "(--detail-pages-per-site, default 2)."),
+                      QStringLiteral("N"), QStringLiteral("4")});
+    parser.addOption({QStringLiteral("detail-pages-per-site"), QStringLiteral("See --detail-pages."),
+                      QStringLiteral("M"), QStringLiteral("2")});
     parser.addOption({QStringLiteral("max-pages"), QStringLiteral("Stop after N pages (default: no limit)."),
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("resume"),
@@ -107,7 +113,7 @@ QString HeadlessHelpText()
                           "       vintra --capture TEMPLATE.qtp|TEMPLATE.qtpj [--start URL] [--out FILE]\n"
                           "              [--delay SECONDS] [--no-auto-turn] [--wants-email] [--max-pages N]\n"
                           "              [--page-timeout SECONDS] [--resume] [--journal FILE] [--no-journal]\n"
-                          "              [--no-formula-protection]\n"
+                          "              [--no-formula-protection] [--detail-pages N] [--detail-pages-per-site M]\n"
                           "       vintra --restore --out FILE [--journal FILE]\n"
                           "       vintra --detect URL [--out FILE.qtpj]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
@@ -191,6 +197,13 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
     o.maxPages = parser.value(QStringLiteral("max-pages")).toInt(&ok);
     if (!ok || o.maxPages < 0) {
         *error = QStringLiteral("--max-pages takes a whole number");
+        return std::nullopt;
+    }
+    o.detailPages = parser.value(QStringLiteral("detail-pages")).toInt(&ok);
+    const bool atOnceOk = ok && o.detailPages >= 1 && o.detailPages <= 8;
+    o.detailPagesPerSite = parser.value(QStringLiteral("detail-pages-per-site")).toInt(&ok);
+    if (!atOnceOk || !ok || o.detailPagesPerSite < 1 || o.detailPagesPerSite > 8) {
+        *error = QStringLiteral("--detail-pages and --detail-pages-per-site take a whole number from 1 to 8");
         return std::nullopt;
     }
     o.autoTurn = !parser.isSet(QStringLiteral("no-auto-turn"));
@@ -366,6 +379,7 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     core.options.setDelaySeconds(options.delaySeconds);
     core.options.autoTurn = options.autoTurn;
     core.options.pageDeadlineSeconds = options.pageTimeoutSeconds;
+    core.options.setDetailPages(options.detailPages, options.detailPagesPerSite);
     if (options.resume) {
         if (!core.canResume()) {
             err << sNothingToResume << Qt::endl;

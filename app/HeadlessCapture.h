@@ -22,6 +22,8 @@ struct HeadlessOptions {
     int maxPages = 0;   // 0: no limit
     int pageTimeoutSeconds = 60; // how long a page may take to load
     FormulaProtection formulaProtection = FormulaProtection::On;
+    int detailPages = 4;         // detail pages loading at once
+    int detailPagesPerSite = 2;  // of them, from one site
     bool resume = false;         // go on with the journal's last run
     bool restoreOnly = false;    // --restore: write the journal's grid, capture nothing
     bool keepJournal = true;

@@ -3,6 +3,7 @@
 #include "AddressBox.h"
 #include "AlertServer.h"
 #include "FormLayout.h"
+#include "MakerWiring.h"
 #include "SaveDialogHost.h"
 #include "SideBar.h"
 #include "VintraCore.h"
@@ -189,6 +190,8 @@ void TfrmVintra::FormCreate()
     placeBrowserViews();
     wireOnlineAndPages();
     wireAddressBox();
+    if (auto *bar = findChild<QToolBar *>(QStringLiteral("tbOpen")))
+        WireTemplateMaker(*this, *bar, c);
     LoadLogo();
     restoreCaptureOptions();
 

@@ -14,6 +14,8 @@ namespace {
 QSettings settings() { return QSettings(QStringLiteral("Quorware"), QStringLiteral("VintraMain")); }
 const QString DelayKey = QStringLiteral("Capture/Delay");
 const QString AutoTurnKey = QStringLiteral("Capture/AutoTurn");
+const QString DetailPagesAtOnceKey = QStringLiteral("Capture/DetailPagesAtOnce");
+const QString DetailPagesPerSiteKey = QStringLiteral("Capture/DetailPagesPerSite");
 const QString GeometryKey = QStringLiteral("Window/Geometry");
 const QString FormulaProtectionKey = QStringLiteral("Export/ProtectFormulas");
 }
@@ -28,6 +30,8 @@ void WindowSettings::readCaptureOptions(CaptureOptions &options)
     const QVariant autoTurn = s.value(AutoTurnKey);
     if (autoTurn.isValid())
         options.autoTurn = autoTurn.toBool();
+    options.setDetailPages(s.value(DetailPagesAtOnceKey, options.detailPagesAtOnce).toInt(),
+                           s.value(DetailPagesPerSiteKey, options.detailPagesPerSite).toInt());
 }
 
 void WindowSettings::writeCaptureOptions(const CaptureOptions &options)
@@ -35,6 +39,8 @@ void WindowSettings::writeCaptureOptions(const CaptureOptions &options)
     QSettings s = settings();
     s.setValue(DelayKey, options.delaySeconds);
     s.setValue(AutoTurnKey, options.autoTurn);
+    s.setValue(DetailPagesAtOnceKey, options.detailPagesAtOnce);
+    s.setValue(DetailPagesPerSiteKey, options.detailPagesPerSite);
 }
 
 bool WindowSettings::readFormulaProtection() { return settings().value(FormulaProtectionKey, true).toBool(); }

@@ -1,5 +1,6 @@
 #include "HostBrowser.h"
 
+#include "BrowserPool.h"
 #include "EventWait.h"
 #include "QuorBrowser.h"
 
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // A script as a JavaScript string literal.
@@ -26,22 +28,22 @@ constexpr int ConditionPollMs = 40;
 constexpr int DetailPageDeadlineMs = 20000;
 constexpr int ConditionDeadlineMs = 60000;
 
-// One call of a template on a host object of a browser: the browser notes
-// the template's activity, and the work runs on the browser's thread (the
-// window's), whichever thread the template calls from. While the browser
+// One call of a template on a host object of a browser: the gate browser
+// notes the template's activity, and the work runs on its thread (the
+// window's), whichever thread the template calls from. While the gate
 // refuses templates (a run being stopped), the call gives `refused` at once.
 template <class Result, class Work>
-Result TemplateCall(TQuorBrowser *browser, Result refused, Work work)
+Result TemplateCall(TQuorBrowser *gate, Result refused, Work work)
 {
-    if (!browser || browser->templateAccessBlocked())
+    if (!gate || gate->templateAccessBlocked())
         return refused;
-    browser->noteTemplateCall(true);
+    gate->noteTemplateCall(true);
     Result result = refused;
-    if (QThread::currentThread() == browser->thread())
+    if (QThread::currentThread() == gate->thread())
         result = work();
     else
-        browser->callFromTemplateThread([&] { result = work(); });
-    browser->noteTemplateCall(false);
+        gate->callFromTemplateThread([&] { result = work(); });
+    gate->noteTemplateCall(false);
     return result;
 }
 }
@@ -61,20 +63,21 @@ QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok, c
     return value.toString();
 }
 
-HostDocument::HostDocument(TQuorBrowser *browser) : browser_(browser) {}
+HostDocument::HostDocument(TQuorBrowser *browser, TQuorBrowser *gate) : browser_(browser), gate_(gate ? gate : browser) {}
 
 QString HostDocument::evaluate(const QString &script, bool *ok)
 {
     QPointer<TQuorBrowser> browser = browser_;
-    return TemplateCall(browser.data(), QString(), [&] {
-        return browser ? EvaluateToText(*browser, script, ok, [browser] { return !browser || browser->templateAccessBlocked(); })
+    QPointer<TQuorBrowser> gate = gate_;
+    return TemplateCall(gate.data(), QString(), [&] {
+        return browser ? EvaluateToText(*browser, script, ok, [gate] { return !gate || gate->templateAccessBlocked(); })
                        : QString();
     });
 }
 
 const char16_t *HostDocument::GetURL()
 {
-    return keep(TemplateCall(browser_.data(), QString(), [this] { return browser_ ? browser_->LocationURL() : QString(); }));
+    return keep(TemplateCall(gate_.data(), QString(), [this] { return browser_ ? browser_->LocationURL() : QString(); }));
 }
 
 const char16_t *HostDocument::GetTitle() { return keep(evaluate(QStringLiteral("document.title"))); }
@@ -106,9 +109,10 @@ PluginBool HostDocument::WaitForScript(const char16_t *condition, std::int32_t t
     const QString test = QString::fromUtf16(condition);
     const QDeadlineTimer deadline(timeoutMs < 0 ? ConditionDeadlineMs : timeoutMs);
     QPointer<TQuorBrowser> browser = browser_;
-    return TemplateCall<PluginBool>(browser.data(), 0, [&] {
-        return browser && WaitForCondition(*browser, test, deadline, [browser] {
-                   return !browser || browser->templateAccessBlocked();
+    QPointer<TQuorBrowser> gate = gate_;
+    return TemplateCall<PluginBool>(gate.data(), 0, [&] {
+        return browser && WaitForCondition(*browser, test, deadline, [gate] {
+                   return !gate || gate->templateAccessBlocked();
                })
                    ? 1
                    : 0;
@@ -141,14 +145,38 @@ bool WaitForCondition(TQuorBrowser &browser, const QString &condition, QDeadline
     }
 }
 
-HostBrowser::HostBrowser(TQuorBrowser *browser) : browser_(browser) {}
+HostBrowser::HostBrowser(TQuorBrowser *browser, BrowserPool *pool) : browser_(browser), gate_(browser), pool_(pool) {}
+
+HostBrowser::HostBrowser(TQuorBrowser *browser, TQuorBrowser *gate, std::function<void(TQuorBrowser *)> giveBack)
+    : browser_(browser), gate_(gate), giveBack_(std::move(giveBack))
+{
+}
+
+HostBrowser::~HostBrowser()
+{
+    if (giveBack_)
+        giveBack_(browser_.data());
+}
+
+PluginResult HostBrowser::QueryInterface(const void *iid, void **object)
+{
+    if (!object)
+        return PLUGIN_E_NOINTERFACE;
+    *object = nullptr;
+    if (iid && std::memcmp(iid, &IID_HostBrowserPool, sizeof(PluginIID)) == 0) {
+        AddRef();
+        *object = static_cast<IHostBrowser *>(this);
+        return PLUGIN_OK;
+    }
+    return PLUGIN_E_NOINTERFACE;
+}
 
 void HostBrowser::Navigate(const char16_t *url)
 {
     if (!url)
         return;
     const QString address = QString::fromUtf16(url);
-    TemplateCall(browser_.data(), false, [&] {
+    TemplateCall(gate_.data(), false, [&] {
         if (browser_)
             browser_->Navigate(address);
         return true;
@@ -157,19 +185,19 @@ void HostBrowser::Navigate(const char16_t *url)
 
 std::int32_t HostBrowser::GetReadyState()
 {
-    return TemplateCall<std::int32_t>(browser_.data(), READYSTATE_UNINITIALIZED,
+    return TemplateCall<std::int32_t>(gate_.data(), READYSTATE_UNINITIALIZED,
                                       [this] { return browser_ ? browser_->ReadyState() : READYSTATE_UNINITIALIZED; });
 }
 
 const char16_t *HostBrowser::GetLocationURL()
 {
-    return keep(TemplateCall(browser_.data(), QString(), [this] { return browser_ ? browser_->LocationURL() : QString(); }));
+    return keep(TemplateCall(gate_.data(), QString(), [this] { return browser_ ? browser_->LocationURL() : QString(); }));
 }
 
 IHostDocument *HostBrowser::GetDocument()
 {
-    IHostDocument *document =
-        TemplateCall<IHostDocument *>(browser_.data(), nullptr, [this] { return new HostDocument(browser_); });
+    IHostDocument *document = TemplateCall<IHostDocument *>(gate_.data(), nullptr,
+                                                            [this] { return new HostDocument(browser_, gate_); });
     return document ? document : new HostDocument(nullptr);
 }
 
@@ -177,14 +205,28 @@ PluginBool HostBrowser::WaitUntilReady(std::int32_t timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs < 0 ? DetailPageDeadlineMs : timeoutMs);
     QPointer<TQuorBrowser> browser = browser_;
-    return TemplateCall<PluginBool>(browser.data(), 0, [&] {
-        WaitUntil([&] { return !browser || browser->ReadyState() >= READYSTATE_COMPLETE || browser->templateAccessBlocked(); },
+    QPointer<TQuorBrowser> gate = gate_;
+    return TemplateCall<PluginBool>(gate.data(), 0, [&] {
+        WaitUntil([&] { return !browser || !gate || browser->ReadyState() >= READYSTATE_COMPLETE || gate->templateAccessBlocked(); },
                   deadline);
-        return browser && browser->ReadyState() >= READYSTATE_COMPLETE && !browser->templateAccessBlocked() ? 1 : 0;
+        return browser && gate && browser->ReadyState() >= READYSTATE_COMPLETE && !gate->templateAccessBlocked() ? 1 : 0;
     });
 }
 
 PluginBool HostBrowser::LastLoadSucceeded()
 {
-    return TemplateCall<PluginBool>(browser_.data(), 0, [this] { return browser_ && browser_->lastLoadSucceeded() ? 1 : 0; });
+    return TemplateCall<PluginBool>(gate_.data(), 0, [this] { return browser_ && browser_->lastLoadSucceeded() ? 1 : 0; });
+}
+
+IHostBrowser *HostBrowser::BorrowBrowser(const char16_t *url)
+{
+    if (!url || !pool_)
+        return nullptr; // browsers lent from the pool lend no further ones
+    const QString address = QString::fromUtf16(url);
+    return TemplateCall<IHostBrowser *>(gate_.data(), nullptr, [&]() -> IHostBrowser * {
+        if (!browser_)
+            return nullptr;
+        TQuorBrowser *extra = pool_->lend(address, *browser_);
+        return extra ? new HostBrowser(extra, gate_, pool_->giveBackFunction()) : nullptr;
+    });
 }

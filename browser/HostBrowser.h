@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class BrowserPool;
 class TQuorBrowser;
 
 // Reference counting shared by the objects handed to templates. Templates
@@ -50,8 +51,10 @@ private:
 // page shown at that moment.
 class HostDocument : public HostObject<IHostDocument> {
 public:
-    // Starts with one reference, owned by the caller.
-    explicit HostDocument(TQuorBrowser *browser);
+    // Starts with one reference, owned by the caller. gate: the browser whose
+    // thread does the work and whose blocking ends it (the browser itself
+    // when null).
+    explicit HostDocument(TQuorBrowser *browser, TQuorBrowser *gate = nullptr);
 
     const char16_t *GetURL() override;
     const char16_t *GetTitle() override;
@@ -65,12 +68,16 @@ private:
     QString evaluate(const QString &script, bool *ok = nullptr);
 
     QPointer<TQuorBrowser> browser_;
+    QPointer<TQuorBrowser> gate_;
 };
 
 // A browser lent to a template.
 class HostBrowser : public HostObject<IHostBrowser> {
 public:
-    explicit HostBrowser(TQuorBrowser *browser);
+    // pool, when given, lends further browsers through BorrowBrowser.
+    explicit HostBrowser(TQuorBrowser *browser, BrowserPool *pool = nullptr);
+
+    PluginResult QueryInterface(const void *iid, void **object) override;
 
     void Navigate(const char16_t *url) override;
     std::int32_t GetReadyState() override;
@@ -78,9 +85,20 @@ public:
     IHostDocument *GetDocument() override;
     PluginBool WaitUntilReady(std::int32_t timeoutMs) override;
     PluginBool LastLoadSucceeded() override;
+    IHostBrowser *BorrowBrowser(const char16_t *url) override;
+
+protected:
+    ~HostBrowser() override;
 
 private:
+    // A browser of the pool, lent beside gate: calls go through gate's
+    // thread and end when gate is blocked; giveBack hands it back.
+    HostBrowser(TQuorBrowser *browser, TQuorBrowser *gate, std::function<void(TQuorBrowser *)> giveBack);
+
     QPointer<TQuorBrowser> browser_;
+    QPointer<TQuorBrowser> gate_;
+    BrowserPool *pool_ = nullptr;
+    std::function<void(TQuorBrowser *)> giveBack_;
 };
 
 // Evaluates condition in the browser's page until it is truthy or the

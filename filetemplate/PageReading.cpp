@@ -94,26 +94,32 @@ DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, 
 {
     DetailRows out;
     const int width = DetailColumnCount(settings);
+    out.rows.assign(std::size_t(links.size()), QStringList(width));
     const std::string script = CallScript(library, "vintraDetail", DetailConfig(settings)).toStdString();
-    for (const QString &link : links) {
-        QStringList values;
-        if (!link.isEmpty() && !stopRequested()) {
-            HostRef<IHostDocument> page = vintra::kit::openPage(browser, link.toStdString(), settings.detail.timeoutMs);
-            if (page && !settings.detail.waitFor.isEmpty() && !stopRequested())
-                vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(), settings.detail.timeoutMs);
-            bool ok = false;
-            if (page && !stopRequested()) {
-                const std::string answer = evalScript(*page, script, &ok);
-                for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(answer)).array())
-                    values << v.toString();
-            }
-            if (!ok && !stopRequested())
-                out.unread << link;
+    std::vector<std::string> addresses;
+    addresses.reserve(std::size_t(links.size()));
+    for (const QString &link : links)
+        addresses.push_back(link.toStdString());
+    vintra::kit::loadPagesInOrder(browser, addresses, settings.detail.timeoutMs, stopRequested,
+                                  [&](std::size_t k, IHostDocument *page) {
+        const QString &link = links[qsizetype(k)];
+        if (link.isEmpty())
+            return;
+        bool ok = false;
+        if (page && !settings.detail.waitFor.isEmpty() && !stopRequested())
+            vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(), settings.detail.timeoutMs);
+        if (page && !stopRequested()) {
+            const std::string answer = evalScript(*page, script, &ok);
+            QStringList values;
+            for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(answer)).array())
+                values << v.toString();
+            while (values.size() < width)
+                values << QString();
+            out.rows[k] = values;
         }
-        while (values.size() < width)
-            values << QString();
-        out.rows.push_back(values);
-    }
+        if (!ok && !stopRequested())
+            out.unread << link;
+    });
     return out;
 }
 

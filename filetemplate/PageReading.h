@@ -44,9 +44,10 @@ QString FindBadSelector(IHostDocument &document, const TemplateSettings &setting
 bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings);
 
 // The detail columns of a page's records, read on their detail pages in the
-// lent browser: one row of values (one per detail column, in column order)
-// for each link, empty for an empty link, a page that did not load in
-// time, and every link after stopRequested() turned true.
+// lent browser and those the host lends beside it, several loading at once:
+// one row of values (one per detail column, in column order) for each link,
+// in the order of links; empty for an empty link, a page that did not load
+// in time (tried twice), and every link after stopRequested() turned true.
 struct DetailRows {
     std::vector<QStringList> rows;
     QStringList unread; // links whose page could not be read

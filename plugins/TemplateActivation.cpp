@@ -175,13 +175,13 @@ void TemplateActivation::releaseTemplate()
 IHostBrowser *TemplateActivation::lentWorkingBrowser()
 {
     if (!lentWorking_)
-        lentWorking_ = new HostBrowser(&browsers_.wb2);
+        lentWorking_ = new HostBrowser(&browsers_.wb2, &detailBrowsers_);
     return lentWorking_;
 }
 
 IHostBrowser *TemplateActivation::lentAssistBrowser()
 {
     if (!lentAssist_)
-        lentAssist_ = new HostBrowser(&browsers_.WBassist);
+        lentAssist_ = new HostBrowser(&browsers_.WBassist, &detailBrowsers_);
     return lentAssist_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TemplateThread.h"
+#include "browser/BrowserPool.h"
 #include "browser/BrowserSet.h"
 
 #include <QString>
@@ -55,6 +56,10 @@ public:
     // for as long as this object lives.
     IHostBrowser *lentWorkingBrowser();
     IHostBrowser *lentAssistBrowser();
+    // How many detail pages may load at once beside the lent browser (read
+    // each time a template asks for another browser).
+    void setDetailPageLimits(BrowserPool::LimitsSource limits) { detailLimits_ = std::move(limits); }
+    BrowserPool &detailBrowsers() { return detailBrowsers_; }
 
 private:
     static constexpr int MaxTemplateColumns = 254;
@@ -72,6 +77,8 @@ private:
     QTimer &updateTimer_;
     IHostBrowser *lentWorking_ = nullptr;
     IHostBrowser *lentAssist_ = nullptr;
+    BrowserPool::LimitsSource detailLimits_;
+    BrowserPool detailBrowsers_{[this] { return detailLimits_ ? detailLimits_() : BrowserPool::Limits{}; }};
     TemplateThread thread_;
     bool runGoing_ = false;
 };

@@ -73,6 +73,13 @@ public:
     // 8  nonzero when the page shown loaded without error: an unreachable
     // site, an HTTP error status, a stopped load or a crashed page do not
     virtual PluginBool LastLoadSucceeded() = 0;
+    // 9  another of the host's hidden browsers, to load a page beside this
+    // one: a new reference (releasing it hands the browser back), or null
+    // when as many pages load at once as the user allows, in all or from
+    // the site of url. Pages of the same site share its limit. Call it only
+    // on a host that answers IID_HostBrowserPool (a host built before this
+    // slot existed does not have it).
+    virtual IHostBrowser *BorrowBrowser(const char16_t *url) = 0;
 };
 
 class IPlugin : public IUnknownLike {
@@ -124,6 +131,11 @@ using TCreatePlugin = void (*)(IPlugin **out);
 struct PluginIID {
     std::uint8_t bytes[16];
 };
+
+// Asked for with IHostBrowser::QueryInterface: a host whose browsers have
+// slot 9 (BorrowBrowser) answers it with the browser itself.
+inline constexpr PluginIID IID_HostBrowserPool = {
+    {0x8e, 0x21, 0x5b, 0xc4, 0x37, 0x90, 0x4a, 0x6f, 0xa1, 0x0d, 0x62, 0xe9, 0x3c, 0x75, 0xb8, 0x14}};
 
 // Optional, asked for with IPlugin::QueryInterface(&IID_PluginDetails, &p):
 // what a template built with a newer kit tells the host besides the slots

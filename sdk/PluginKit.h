@@ -19,10 +19,13 @@
 
 #include "IPlugins.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -317,6 +320,104 @@ inline HostRef<IHostDocument> openPage(IHostBrowser &browser, std::string_view a
     return HostRef<IHostDocument>::adopt(browser.GetDocument());
 }
 
+// True when the host can lend further browsers beside this one
+// (IHostBrowser::BorrowBrowser); a host built before that slot cannot.
+inline bool hostLendsBrowsers(IHostBrowser &browser)
+{
+    void *answer = nullptr;
+    if (browser.QueryInterface(&IID_HostBrowserPool, &answer) != PLUGIN_OK || !answer)
+        return false;
+    static_cast<IHostBrowser *>(answer)->Release();
+    return true;
+}
+
+// Loads the pages of addresses, several at once: in `browser` and in as many
+// browsers borrowed from the host beside it as the host allows (the user's
+// setting: in all and per site), never more than maxAtOnce. onPage(k, page)
+// is called once for each address, in the order of addresses, with the page
+// loaded for it, or null for an empty address or a page that did not load
+// within timeoutMs even when tried a second time. The page is lent for the
+// call. Once stop() is true nothing more is started or called back. Returns
+// how many pages did not load.
+inline int loadPagesInOrder(IHostBrowser &browser, const std::vector<std::string> &addresses, int timeoutMs,
+                            const std::function<bool()> &stop,
+                            const std::function<void(std::size_t, IHostDocument *)> &onPage, int maxAtOnce = 8)
+{
+    struct Loading {
+        std::size_t index = 0;
+        bool inLent = false;              // loads in `browser` itself
+        HostRef<IHostBrowser> borrowed;   // else in one borrowed, handed back when dropped
+        IHostBrowser *loader(IHostBrowser &lent) const { return inLent ? &lent : borrowed.get(); }
+    };
+    const bool canBorrow = hostLendsBrowsers(browser);
+    const auto stopped = [&] { return stop && stop(); };
+    std::deque<Loading> loading; // in the order of addresses
+    std::size_t next = 0;
+    bool lentBusy = false;
+    int notLoaded = 0;
+
+    const auto navigate = [&](IHostBrowser &b, std::size_t index) {
+        const std::u16string url = toUtf16(addresses[index]);
+        b.Navigate(url.c_str());
+    };
+    const auto startMore = [&] {
+        while (next < addresses.size() && !stopped()) {
+            Loading entry;
+            entry.index = next;
+            if (!addresses[next].empty()) {
+                int busy = 0;
+                for (const Loading &l : loading)
+                    busy += l.loader(browser) ? 1 : 0;
+                if (busy >= std::max(1, maxAtOnce))
+                    return;
+                // A host that lends browsers loads every page in one of
+                // them (hidden ones, that draw nothing); `browser` serves
+                // only when it lends none.
+                if (canBorrow) {
+                    const std::u16string url = toUtf16(addresses[next]);
+                    entry.borrowed = HostRef<IHostBrowser>::adopt(browser.BorrowBrowser(url.c_str()));
+                }
+                if (!entry.borrowed) {
+                    if (lentBusy || busy > 0)
+                        return; // as many as allowed load now
+                    entry.inLent = lentBusy = true;
+                }
+                navigate(*entry.loader(browser), next);
+            }
+            loading.push_back(std::move(entry));
+            ++next;
+        }
+    };
+
+    startMore();
+    while (!loading.empty() && !stopped()) {
+        Loading entry = std::move(loading.front());
+        loading.pop_front();
+        IHostBrowser *b = entry.loader(browser);
+        HostRef<IHostDocument> page;
+        for (int attempt = 0; b && !stopped(); ++attempt) {
+            if (b->WaitUntilReady(timeoutMs) && b->LastLoadSucceeded()) {
+                page = HostRef<IHostDocument>::adopt(b->GetDocument());
+                break;
+            }
+            if (attempt >= 1 || stopped())
+                break;
+            navigate(*b, entry.index);
+        }
+        if (stopped())
+            break;
+        if (b && !page)
+            ++notLoaded;
+        onPage(entry.index, page.get());
+        page.reset();
+        if (entry.inLent)
+            lentBusy = false;
+        entry.borrowed.reset();
+        startMore();
+    }
+    return notLoaded;
+}
+
 // ---------------------------------------------------------------- the template
 
 // One grid column: its caption (no "|" inside), its width in pixels, and
@@ -525,6 +626,25 @@ protected:
             ++detailPagesNotLoaded_;
         return {};
     }
+
+    // The detail pages of addresses, several loading at once (see
+    // loadPagesInOrder), in the lent browser and others the host lends
+    // beside it. onPage(k, page) comes in the order of addresses; page is
+    // null for an empty address and for a page that did not load, which is
+    // counted as openDetailPage counts it. Nothing is called after a stop.
+    void openDetailPages(const std::vector<std::string> &addresses,
+                         const std::function<void(std::size_t, IHostDocument *)> &onPage,
+                         int timeoutMs = DetailPageTimeoutMs)
+    {
+        IHostBrowser *browser = lentBrowser();
+        if (!browser || stopRequested())
+            return;
+        const int failed = loadPagesInOrder(*browser, addresses, timeoutMs, [this] { return stopRequested(); }, onPage);
+        if (!stopRequested())
+            detailPagesNotLoaded_ += failed;
+    }
+    // Pages that did not load, read by other means than the two above.
+    void countDetailPagesNotLoaded(int pages) { detailPagesNotLoaded_ += pages; }
 
 private:
     // What the host asks through IPluginDetails; its references are the

@@ -13,6 +13,15 @@ struct CaptureOptions {
     // with a longer pause each time, before the run ends.
     int pageDeadlineSeconds = 60;
     int pageRetries = 2;
+    // Detail pages loading at once, in all and from one site.
+    static constexpr int MaxDetailPagesAtOnce = 8;
+    int detailPagesAtOnce = 4;
+    int detailPagesPerSite = 2;
 
+    void setDetailPages(int atOnce, int perSite)
+    {
+        detailPagesAtOnce = atOnce < 1 ? 1 : atOnce > MaxDetailPagesAtOnce ? MaxDetailPagesAtOnce : atOnce;
+        detailPagesPerSite = perSite < 1 ? 1 : perSite > detailPagesAtOnce ? detailPagesAtOnce : perSite;
+    }
     void setDelaySeconds(int seconds) { delaySeconds = seconds < 0 ? 0 : seconds > MaxDelaySeconds ? MaxDelaySeconds : seconds; }
 };

@@ -57,6 +57,55 @@ QString sAlertServerProblem;
 QString sAlertAlreadyPresent;
 QString sTemplateInUse;
 QString sTemplateStillRunning;
+QString sMakerTitle;
+QString sMakerNewTemplate;
+QString sMakerNewTemplateHint;
+QString sMakerName;
+QString sMakerColumns;
+QString sMakerPreview;
+QString sMakerRename;
+QString sMakerRemove;
+QString sMakerLeft;
+QString sMakerRight;
+QString sMakerKey;
+QString sMakerAddColumn;
+QString sMakerPickNext;
+QString sMakerPickDetailLink;
+QString sMakerAddDetailColumn;
+QString sMakerCancelPick;
+QString sMakerSave;
+QString sMakerClose;
+QString sMakerFound;
+QString sMakerNothingFound;
+QString sMakerClickPart;
+QString sMakerClickNext;
+QString sMakerClickDetailLink;
+QString sMakerClickDetailPart;
+QString sMakerOutside;
+QString sMakerColumnAdded;
+QString sMakerFewRecords;
+QString sMakerNextSet;
+QString sMakerNoNext;
+QString sMakerDetailLinkSet;
+QString sMakerNoDetailLink;
+QString sMakerOpeningDetail;
+QString sMakerDetailNotLoaded;
+QString sMakerDetailTimeout;
+QString sMakerSaved;
+QString sMakerReplace;
+QString sMakerKept;
+QString sMakerCannotSave;
+QString sMakerNoColumn;
+QString sMakerBadCaption;
+QString sMakerNoRecordsYet;
+QString sMakerNotALink;
+QString sMakerLinkNowhere;
+QString sMakerNeedDetailLink;
+QString sMakerControlNotFound;
+QString sMakerNothingToSave;
+QString sMakerNoName;
+QString sMakerNoPage;
+QString sMakerBusy;
 QString sRunCompleted;
 QString sRunStopped;
 QString sRunNoRecords;
@@ -150,6 +199,55 @@ const LanguageText Additional[] = {
     {&sAlertAlreadyPresent, "inStrings", "sAlertAlreadyPresent", "<BR>Vintra -- information (cnt'd)<BR><BR>This data is <B>already present</B> in the grid! <BR>Turn to the next page <B>manually</B> if necessary...<BR>"},
     {&sExtractionStarted, "inStrings", "sExtractionStarted", "Extraction process started... Please wait! "},
     {&sTemplateInUse, "inStrings", "sTemplateInUse", "A capture is running with this template. Stop it before opening another."},
+    {&sMakerTitle, "Maker", "Title", "New template"},
+    {&sMakerNewTemplate, "Maker", "NewTemplate", "New template"},
+    {&sMakerNewTemplateHint, "Maker", "NewTemplate.Hint", "Make a template from the page shown, by pointing at it"},
+    {&sMakerName, "Maker", "Name", "Name:"},
+    {&sMakerColumns, "Maker", "Columns", "Columns"},
+    {&sMakerPreview, "Maker", "Preview", "The first records"},
+    {&sMakerRename, "Maker", "Rename", "Rename"},
+    {&sMakerRemove, "Maker", "Remove", "Remove"},
+    {&sMakerLeft, "Maker", "Left", "Move left"},
+    {&sMakerRight, "Maker", "Right", "Move right"},
+    {&sMakerKey, "Maker", "Key", "Key column"},
+    {&sMakerAddColumn, "Maker", "AddColumn", "Add a column (click in a record)"},
+    {&sMakerPickNext, "Maker", "PickNext", "Pick the next-page control"},
+    {&sMakerPickDetailLink, "Maker", "PickDetailLink", "Pick the detail link"},
+    {&sMakerAddDetailColumn, "Maker", "AddDetailColumn", "Add a column from the detail page"},
+    {&sMakerCancelPick, "Maker", "CancelPick", "Cancel the click"},
+    {&sMakerSave, "Maker", "Save", "Save and open"},
+    {&sMakerClose, "Maker", "Close", "Close"},
+    {&sMakerFound, "Maker", "Found", "%1 records found on the page (outlined in blue). Rename, remove or move the columns, mark the key columns, or add a column by clicking in a record."},
+    {&sMakerNothingFound, "Maker", "NothingFound", "No records were found on this page. Click a part of one record (a name, a price...) to start."},
+    {&sMakerClickPart, "Maker", "ClickPart", "Click the part of a record to read in a new column."},
+    {&sMakerClickNext, "Maker", "ClickNext", "Click the control that turns to the next page."},
+    {&sMakerClickDetailLink, "Maker", "ClickDetailLink", "Click the link that opens a record's own page."},
+    {&sMakerClickDetailPart, "Maker", "ClickDetailPart", "This is the first record's detail page: click the part to read in a new column."},
+    {&sMakerOutside, "Maker", "Outside", "That click was outside the records (outlined in blue). Click inside a record."},
+    {&sMakerColumnAdded, "Maker", "ColumnAdded", "Column \"%1\" added."},
+    {&sMakerFewRecords, "Maker", "FewRecords", "Column \"%1\" added; it is found in %2 of the %3 records only."},
+    {&sMakerNextSet, "Maker", "NextSet", "Next page: %1"},
+    {&sMakerNoNext, "Maker", "NoNext", "No next-page control: the capture takes this page only. Pick one if the site has more pages."},
+    {&sMakerDetailLinkSet, "Maker", "DetailLinkSet", "Detail link: %1. Now add a column from the detail page."},
+    {&sMakerNoDetailLink, "Maker", "NoDetailLink", "The first record has no detail link to follow."},
+    {&sMakerOpeningDetail, "Maker", "OpeningDetail", "Opening the detail page %1..."},
+    {&sMakerDetailNotLoaded, "Maker", "DetailNotLoaded", "The detail page %1 did not load (%2). The template can be saved without a column from it."},
+    {&sMakerDetailTimeout, "Maker", "DetailTimeout", "no answer within %1 s"},
+    {&sMakerSaved, "Maker", "Saved", "Saved to %1 and opened: press Capture."},
+    {&sMakerReplace, "Maker", "Replace", "%1 exists already.\nReplace it?"},
+    {&sMakerKept, "Maker", "Kept", "Nothing saved: %1 was kept."},
+    {&sMakerCannotSave, "Maker", "CannotSave", "The template could not be saved: %1"},
+    {&sMakerNoColumn, "Maker", "NoColumn", "There is no column %1."},
+    {&sMakerBadCaption, "Maker", "BadCaption", "A column name may not be empty or hold \"|\"."},
+    {&sMakerNoRecordsYet, "Maker", "NoRecordsYet", "Click a record first: no records are known on this page yet."},
+    {&sMakerNotALink, "Maker", "NotALink", "This part of the record is no link; pick the link that opens the record's own page."},
+    {&sMakerLinkNowhere, "Maker", "LinkNowhere", "This link (%1) leads to no page; pick the link that opens the record's own page."},
+    {&sMakerNeedDetailLink, "Maker", "NeedDetailLink", "Pick the link to the records' detail pages first."},
+    {&sMakerControlNotFound, "Maker", "ControlNotFound", "This part of the page cannot be found again; pick the next-page control itself."},
+    {&sMakerNothingToSave, "Maker", "NothingToSave", "There is nothing to save yet: click a record in the page."},
+    {&sMakerNoName, "Maker", "NoName", "Give the template a name first."},
+    {&sMakerNoPage, "Maker", "NoPage", "Open the page to make a template for first: the browser shows none."},
+    {&sMakerBusy, "Maker", "Busy", "A capture is running: stop it before making a template."},
     {&sTemplateStillRunning, "inStrings", "sTemplateStillRunning", "The template has not finished its last step yet. Try again in a moment, or restart Vintra."},
     {&sRunCompleted, "inStrings", "sRunCompleted", " Your extraction has been completed."},
     {&sRunStopped, "inStrings", "sRunStopped", " Capture stopped. The rows captured so far are in the grid."},

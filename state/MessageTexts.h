@@ -97,6 +97,57 @@ extern QString sQuorSmiles;
 extern QString sDoneCollecting;        // followed by the address
 extern QString sGettingExtraData;      // followed by the address
 
+// The template maker.
+extern QString sMakerTitle;
+extern QString sMakerNewTemplate;
+extern QString sMakerNewTemplateHint;
+extern QString sMakerName;
+extern QString sMakerColumns;
+extern QString sMakerPreview;
+extern QString sMakerRename;
+extern QString sMakerRemove;
+extern QString sMakerLeft;
+extern QString sMakerRight;
+extern QString sMakerKey;
+extern QString sMakerAddColumn;
+extern QString sMakerPickNext;
+extern QString sMakerPickDetailLink;
+extern QString sMakerAddDetailColumn;
+extern QString sMakerCancelPick;
+extern QString sMakerSave;
+extern QString sMakerClose;
+extern QString sMakerFound;
+extern QString sMakerNothingFound;
+extern QString sMakerClickPart;
+extern QString sMakerClickNext;
+extern QString sMakerClickDetailLink;
+extern QString sMakerClickDetailPart;
+extern QString sMakerOutside;
+extern QString sMakerColumnAdded;
+extern QString sMakerFewRecords;
+extern QString sMakerNextSet;
+extern QString sMakerNoNext;
+extern QString sMakerDetailLinkSet;
+extern QString sMakerNoDetailLink;
+extern QString sMakerOpeningDetail;
+extern QString sMakerDetailNotLoaded;
+extern QString sMakerDetailTimeout;
+extern QString sMakerSaved;
+extern QString sMakerReplace;
+extern QString sMakerKept;
+extern QString sMakerCannotSave;
+extern QString sMakerNoColumn;
+extern QString sMakerBadCaption;
+extern QString sMakerNoRecordsYet;
+extern QString sMakerNotALink;
+extern QString sMakerLinkNowhere;
+extern QString sMakerNeedDetailLink;
+extern QString sMakerControlNotFound;
+extern QString sMakerNothingToSave;
+extern QString sMakerNoName;
+extern QString sMakerNoPage;
+extern QString sMakerBusy;
+
 // Template activation.
 extern QString sApplicationProblem;
 extern QString sCheckingPluginUpdates;

@@ -2,7 +2,8 @@
 //
 // Columns: Name, City, Phone, Category, E-mail. The e-mail is only on each
 // record's detail page: when the user switched extra-data collection on, the
-// template opens every detail page in the browser the host lent it.
+// template opens the detail pages in the browser the host lent it and in
+// those it lends beside it, several at once.
 // Next page: the address of the "Next »" link, until the last page.
 #include "DemoSite.h"
 
@@ -37,13 +38,21 @@ protected:
     Records extractRecords(IHostDocument &document) override
     {
         Records records;
+        std::vector<std::string> detailPages;
         for (Record row : evalRecords(document, demo::resultRowsScript())) {
             row.resize(demo::FieldCount);
-            const std::string detailPage = row[demo::DetailPage];
+            detailPages.push_back(row[demo::DetailPage]);
             row.resize(demo::DetailPage); // the address is not a column
-            row.push_back(wantsEmail() ? emailOn(detailPage) : std::string());
+            row.push_back(std::string());
             records.push_back(std::move(row));
         }
+        // Several detail pages load at once; the e-mails come back in the
+        // records' order. After a stop the remaining records keep none.
+        if (wantsEmail())
+            openDetailPages(detailPages, [&](std::size_t k, IHostDocument *page) {
+                if (page && !stopRequested())
+                    records[k].back() = trim(evalScript(*page, EmailScript));
+            }, demo::DetailPageTimeoutMs);
         return records;
     }
 
@@ -51,17 +60,6 @@ protected:
     {
         address = trim(evalScript(document, demo::NextLinkScript));
         return !address.empty();
-    }
-
-private:
-    // Visits one detail page. Once the user stops the run, no further page
-    // is opened and the remaining records keep an empty e-mail.
-    std::string emailOn(const std::string &detailPage)
-    {
-        DetailPage page = openDetailPage(detailPage, demo::DetailPageTimeoutMs);
-        if (!page.loaded || stopRequested())
-            return {};
-        return trim(evalScript(*page.document, EmailScript));
     }
 };
 
