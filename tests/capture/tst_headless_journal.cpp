@@ -10,7 +10,10 @@
 #include <QSet>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 class TestHeadlessJournal : public QObject {
     Q_OBJECT
@@ -18,6 +21,8 @@ private slots:
     void initTestCase();
     void aKilledCaptureResumesWithEveryRowOnce();
     void aTerminatedCaptureStillWritesItsRows();
+    void aStalledNextPageCutsTheRunShort();
+    void cleanupTestCase() { releaseStalls_ = true; }
     void nothingToGoOnWith_data();
     void nothingToGoOnWith();
 
@@ -36,6 +41,7 @@ private:
     TestHttpServer site_;
     QString folder_;
     QString template_;
+    std::atomic<bool> releaseStalls_{false};
 };
 
 namespace {
@@ -59,6 +65,18 @@ void TestHeadlessJournal::initTestCase()
         if (page < Pages)
             html += "<a rel='next' href='/list/" + std::to_string(page + 1) + "'>Next</a>";
         html += "</body></html>";
+        response.set_content(html, "text/html");
+    });
+    // The same list, but page 3 never answers until the test ends.
+    site_.get(R"(/stalling/(\d+))", [this](const httplib::Request &request, httplib::Response &response) {
+        const int page = std::stoi(request.matches[1]);
+        for (int waited = 0; page == 3 && !releaseStalls_ && waited < 120000; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::string html = "<html><body><table id='results'>";
+        for (int r = 1; r <= RecordsPerPage; ++r)
+            html += "<tr class='record'><td class='name'>Record " + std::to_string(page) + "-" + std::to_string(r)
+                    + "</td><td class='page'>" + std::to_string(page) + "</td></tr>";
+        html += "</table><a rel='next' href='/stalling/" + std::to_string(page + 1) + "'>Next</a></body></html>";
         response.set_content(html, "text/html");
     });
     site_.start();
@@ -181,6 +199,18 @@ void TestHeadlessJournal::aTerminatedCaptureStillWritesItsRows()
     const QStringList rows = csvRows(out);
     QVERIFY2(rows.size() >= 2 * RecordsPerPage && rows.size() < Pages * RecordsPerPage,
              qPrintable(QString::number(rows.size())));
+}
+
+void TestHeadlessJournal::aStalledNextPageCutsTheRunShort()
+{
+    const QString out = folder_ + QStringLiteral("/stalled.csv");
+    const Run stalled = run({QStringLiteral("--capture"), template_, QStringLiteral("--start"),
+                             site_.url(QStringLiteral("/stalling/1")).toString(), QStringLiteral("--page-timeout"),
+                             QStringLiteral("2"), QStringLiteral("--journal"),
+                             folder_ + QStringLiteral("/stalled.sqlite"), QStringLiteral("--out"), out});
+    QCOMPARE(stalled.exitCode, 5);
+    QVERIFY2(stalled.err.contains("cut short") && stalled.err.contains("/stalling/3"), stalled.err.constData());
+    QCOMPARE(csvRows(out).size(), 2 * RecordsPerPage);
 }
 
 void TestHeadlessJournal::nothingToGoOnWith_data()
