@@ -40,9 +40,9 @@ ColumnSettings ColumnFor(const PickedPart &part, const QString &caption)
 QString CaptionFor(const PickedPart &part, const QString &fallback)
 {
     if (StartsWith(part.rawHref, MailPrefix))
-        return QStringLiteral("E-mail");
+        return sMakerEmailCaption;
     if (StartsWith(part.rawHref, PhonePrefix))
-        return QStringLiteral("Phone");
+        return sMakerPhoneCaption;
     return fallback;
 }
 }
@@ -112,7 +112,7 @@ int TemplateDraft::addRecordColumn(const PickedPart &part)
     if (!hasRecords())
         throw DraftError(sMakerNoRecordsYet);
     settings_.columns.push_back(
-        ColumnFor(part, freeCaption(CaptionFor(part, QStringLiteral("Column %1").arg(columnCount() + 1)))));
+        ColumnFor(part, freeCaption(CaptionFor(part, sMakerColumnCaption.arg(columnCount() + 1)))));
     return columnCount() - 1;
 }
 
@@ -132,7 +132,7 @@ int TemplateDraft::addDetailColumn(const PickedPart &part)
 {
     if (settings_.detail.link.isEmpty())
         throw DraftError(sMakerNeedDetailLink);
-    ColumnSettings c = ColumnFor(part, freeCaption(CaptionFor(part, QStringLiteral("Detail"))));
+    ColumnSettings c = ColumnFor(part, freeCaption(CaptionFor(part, sMakerDetailCaption)));
     if (StartsWith(part.rawHref, MailPrefix))
         c.selector = QStringLiteral("a[href^='mailto:']");
     c.detail = true;

@@ -62,6 +62,10 @@ QString sMakerNewTemplate;
 QString sMakerNewTemplateHint;
 QString sMakerName;
 QString sMakerColumns;
+QString sMakerEmailCaption;
+QString sMakerPhoneCaption;
+QString sMakerColumnCaption;
+QString sMakerDetailCaption;
 QString sMakerPreview;
 QString sMakerRename;
 QString sMakerRemove;
@@ -204,6 +208,10 @@ const LanguageText Additional[] = {
     {&sMakerNewTemplateHint, "Maker", "NewTemplate.Hint", "Make a template from the page shown, by pointing at it"},
     {&sMakerName, "Maker", "Name", "Name:"},
     {&sMakerColumns, "Maker", "Columns", "Columns"},
+    {&sMakerEmailCaption, "Maker", "EmailCaption", "E-mail"},
+    {&sMakerPhoneCaption, "Maker", "PhoneCaption", "Phone"},
+    {&sMakerColumnCaption, "Maker", "ColumnCaption", "Column %1"},
+    {&sMakerDetailCaption, "Maker", "DetailCaption", "Detail"},
     {&sMakerPreview, "Maker", "Preview", "The first records"},
     {&sMakerRename, "Maker", "Rename", "Rename"},
     {&sMakerRemove, "Maker", "Remove", "Remove"},

@@ -103,6 +103,10 @@ extern QString sMakerNewTemplate;
 extern QString sMakerNewTemplateHint;
 extern QString sMakerName;
 extern QString sMakerColumns;
+extern QString sMakerEmailCaption;
+extern QString sMakerPhoneCaption;
+extern QString sMakerColumnCaption;   // %1 the column's number
+extern QString sMakerDetailCaption;
 extern QString sMakerPreview;
 extern QString sMakerRename;
 extern QString sMakerRemove;
