@@ -34,6 +34,9 @@ void TfrmVintra::wireJournal()
 
 void TfrmVintra::offerRestore()
 {
+    if (closing_)
+        return;
+    gridTakenUp_ = true;
     JournalKeeper &journal = core_->journal();
     if (!journal.active())
         return;

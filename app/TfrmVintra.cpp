@@ -219,7 +219,6 @@ void TfrmVintra::FormCreate()
     c.state.restoreControlMemo();
     saveCommand_->SeeIfExcelIsInstalled();
     FormResize();
-    offerRestore();
 }
 
 void TfrmVintra::restoreCaptureOptions()
@@ -363,6 +362,11 @@ void TfrmVintra::showEvent(QShowEvent *event)
         BringFloatingToolbarsOnScreen(*ui_.dpWeb);
         BringFloatingToolbarsOnScreen(*ui_.dpData);
     });
+    // The question about unsaved rows comes over the window, once it shows.
+    if (!restoreOffered_) {
+        restoreOffered_ = true;
+        QTimer::singleShot(0, this, &TfrmVintra::offerRestore);
+    }
 }
 
 void TfrmVintra::resizeEvent(QResizeEvent *event)

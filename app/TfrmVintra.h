@@ -35,6 +35,9 @@ public:
     ~TfrmVintra() override;
 
     VintraCore &core() { return *core_; }
+    // True once the grid was taken up from the journal (restored, discarded
+    // or nothing to offer), after the window first showed.
+    bool gridTakenUp() const { return gridTakenUp_; }
 
     // Start-up, resizing and closing.
     void FormCreate();
@@ -97,4 +100,6 @@ private:
     QPixmap logo_;
     QElapsedTimer lastSound_;
     bool closing_ = false;
+    bool restoreOffered_ = false;
+    bool gridTakenUp_ = false;
 };

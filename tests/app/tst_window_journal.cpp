@@ -75,6 +75,7 @@ void TestWindowJournal::unsavedRowsAreOfferedBackAtTheNextStart()
     {
         RestoreAnswer none(QStringLiteral("restoreButton"));
         auto window = StartTestWindow(folder_, journal_);
+        QTRY_VERIFY_WITH_TIMEOUT(window->gridTakenUp(), 30000);
         QVERIFY(!none.asked); // a new journal holds nothing to offer
         VintraCore &core = window->core();
         core.lv->appendColumn(QStringLiteral("Name"), 100);
@@ -107,7 +108,7 @@ void TestWindowJournal::unsavedRowsAreOfferedBackAtTheNextStart()
 
     RestoreAnswer restore(QStringLiteral("restoreButton"));
     auto window = StartTestWindow(folder_, journal_);
-    QVERIFY(restore.asked);
+    QTRY_VERIFY_WITH_TIMEOUT(window->gridTakenUp() && restore.asked && !QApplication::activeModalWidget(), 30000);
     QVERIFY2(restore.text.contains(QStringLiteral("3")), qPrintable(restore.text));
     VintraCore &core = window->core();
     QCOMPARE(core.lv->rowCount(), 3);
@@ -123,11 +124,12 @@ void TestWindowJournal::discardedRowsAreNotOfferedAgain()
     {
         RestoreAnswer discard(QStringLiteral("discardButton"));
         auto window = StartTestWindow(folder_, journal_);
-        QVERIFY(discard.asked);
+        QTRY_VERIFY_WITH_TIMEOUT(window->gridTakenUp() && discard.asked && !QApplication::activeModalWidget(), 30000);
         QCOMPARE(window->core().lv->rowCount(), 0);
     }
     RestoreAnswer again(QStringLiteral("restoreButton"));
     auto window = StartTestWindow(folder_, journal_);
+    QTRY_VERIFY_WITH_TIMEOUT(window->gridTakenUp(), 30000);
     QVERIFY(!again.asked);
     QCOMPARE(window->core().lv->rowCount(), 0);
 }
