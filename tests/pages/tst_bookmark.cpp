@@ -118,7 +118,13 @@ void TestBookmark::firstRunEntryIsEmptyAndDoesNothing()
     bookmark.mnPopFavoritePageClick();
     WaitUntil([] { return false; }, QDeadlineTimer(300));
     QCOMPARE(core->WB->LocationURL(), server_.base() + "/titled");
-    QVERIFY(server_.requests().empty());
+    // The icon of the page shown may still be asked for on a busy machine;
+    // no page may be.
+    QStringList asked;
+    for (const TestHttpServer::RecordedRequest &request : server_.requests())
+        if (request.path != "/favicon.ico")
+            asked << QString::fromStdString(request.target);
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char(' '))));
 }
 
 void TestBookmark::nothingShownNothingStored()
