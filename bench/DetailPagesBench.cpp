@@ -2,7 +2,7 @@
 // on a site generated here and served on 127.0.0.1 (25 records a page, each
 // with a detail page holding its e-mail). Runs the real program headless:
 //   vintra_bench_detail_pages --vintra build/bin/vintra [--pages 8] [--runs 3]
-//                             [--detail-pages N] [--detail-pages-per-site M]
+//                             [--detail-pages N] [--detail-pages-per-site M] [--in-browser]
 // Prints key value lines, among them per_page_ratio (goal: at most 3).
 
 #include "TestHttpServer.h"
@@ -64,7 +64,7 @@ const char *TemplateJson = R"json({
     {"caption": "E-mail", "detail": true, "selector": "a[href^='mailto:']", "attribute": "href",
      "regex": "^mailto:([^?]*)"}
   ],
-  "detail": {"link": ".name a", "timeoutMs": 20000},
+  "detail": {"link": ".name a", "timeoutMs": 20000, "read": "%READ%"},
   "next": {"kind": "link", "selector": "a[rel~='next']"},
   "wait": {"timeoutMs": 20000}
 })json";
@@ -141,6 +141,8 @@ int main(int argc, char **argv)
                       QStringLiteral("N"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("detail-pages"), QStringLiteral("Passed on."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("detail-pages-per-site"), QStringLiteral("Passed on."), QStringLiteral("M")});
+    parser.addOption({QStringLiteral("in-browser"), QStringLiteral("Every detail page loaded in a browser, "
+                                                                   "none read from its text.")});
     parser.process(app);
     const QString vintra = parser.value(QStringLiteral("vintra"));
     const int pages = std::max(2, parser.value(QStringLiteral("pages")).toInt());
@@ -155,6 +157,7 @@ int main(int argc, char **argv)
     }
 
     TestHttpServer server;
+    server.sendUncompressed();
     for (int page = 1; page <= pages; ++page)
         server.page("/results-" + std::to_string(page) + ".html", ResultsPage(page, pages));
     server.get(R"(/detail/(\d+)\.html)", [](const httplib::Request &req, httplib::Response &res) {
@@ -165,7 +168,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString templ = dir.filePath(QStringLiteral("bench.qtpj"));
     QFile f(templ);
-    if (!f.open(QIODevice::WriteOnly) || f.write(TemplateJson) < 0)
+    const QByteArray json = QByteArray(TemplateJson).replace(
+        "%READ%", parser.isSet(QStringLiteral("in-browser")) ? "browser" : "auto");
+    if (!f.open(QIODevice::WriteOnly) || f.write(json) < 0)
         return 1;
     f.close();
     const QString start = server.url(QStringLiteral("/results-1.html")).toString();

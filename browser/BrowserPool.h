@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@ public:
     struct Limits {
         int atOnce = 4;
         int perSite = 2;
+        // How many pages of one site may load at once.
+        int ofOneSite() const { return std::max(1, std::min(atOnce, perSite)); }
     };
     using LimitsSource = std::function<Limits()>;
 

@@ -130,6 +130,8 @@ bool WaitForCondition(TQuorBrowser &browser, const QString &condition, QDeadline
         // most what is left of the deadline.
         const int budget = deadline.isForever() ? 30000 : int(std::clamp<qint64>(deadline.remainingTime(), 1, 30000));
         bool ok = false;
+        // Taken before the test: a wake-up that comes during it ends the pause.
+        const int wakes = guard->scriptWakes();
         const QVariant value = guard->evaluate(test, &ok, budget, abandon);
         if (!guard || (abandon && abandon()))
             return false;
@@ -139,7 +141,8 @@ bool WaitForCondition(TQuorBrowser &browser, const QString &condition, QDeadline
             return false;
         const QDeadlineTimer pause(std::min<qint64>(ConditionPollMs, deadline.isForever() ? ConditionPollMs
                                                                                           : deadline.remainingTime()));
-        WaitUntil([&] { return !guard || (abandon && abandon()); }, pause);
+        // A script that knows the condition may now hold says so at once.
+        WaitUntil([&] { return !guard || (abandon && abandon()) || guard->scriptWakes() != wakes; }, pause);
         if (!guard || (abandon && abandon()))
             return false;
     }

@@ -86,6 +86,7 @@ TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfi
         if (OnProgressChange)
             OnProgressChange(*this, progress, 100);
     });
+    connect(page_, &QuorPage::scriptWake, this, [this] { ++scriptWakes_; });
     connect(page_, &QuorPage::documentInteractive, this, [this] {
         if (!awaitingStart_ && loadsUnderway_ > 0 && readyState_ < READYSTATE_INTERACTIVE)
             setReadyState(READYSTATE_INTERACTIVE);

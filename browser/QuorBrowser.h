@@ -113,6 +113,9 @@ public:
     // where the engine's own answers could not arrive.
     bool callFromTemplateThread(const std::function<void()> &work);
     void runTemplateCalls();
+    // How many wake-up calls the page's scripts have logged (QuorPage's
+    // ScriptWakeMessage): a wait that polls ends its pause when it changes.
+    int scriptWakes() const { return scriptWakes_; }
 
     BeforeNavigateHandler OnBeforeNavigate2;
     DownloadCompleteHandler OnDownloadComplete;
@@ -155,6 +158,7 @@ private:
     bool lastLoadOk_ = false;
     QString lastLoadError_;
     int renderCrashes_ = 0;
+    int scriptWakes_ = 0;
     bool renderAlive_ = true;
     std::atomic<bool> templateAccessBlocked_{false};
     std::atomic<int> templateCallsInside_{0};

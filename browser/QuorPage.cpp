@@ -56,6 +56,8 @@ void QuorPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
 {
     if (message == QLatin1String("__vintra_ready__ interactive"))
         emit documentInteractive();
+    else if (message == QLatin1String(ScriptWakeMessage))
+        emit scriptWake();
 }
 
 bool RequestPolicy::looksLikeSound(const QUrl &url)

@@ -9,7 +9,10 @@ class TQuorBrowser;
 
 // The page of a TQuorBrowser: routes navigations the page starts to the
 // browser's before-navigate handling, keeps dialogs quiet where asked, and
-// reports the document's "interactive" moment.
+// reports the document's "interactive" moment and a script's wake-up call.
+// What a page script logs to end a wait for a condition before its next poll.
+inline constexpr const char *ScriptWakeMessage = "__vintra_wake__";
+
 class QuorPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -17,6 +20,9 @@ public:
 
 signals:
     void documentInteractive();
+    // A script logged ScriptWakeMessage: something a wait is polling for
+    // may have happened.
+    void scriptWake();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

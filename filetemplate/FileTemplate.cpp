@@ -71,7 +71,7 @@ Records FileTemplate::extractRecords(IHostDocument &document)
                  .arg(address)
                  .arg(page.rows.size()));
     if (wantsEmail() && settings_.hasDetailColumns())
-        fillDetails(page);
+        fillDetails(document, page);
 
     Records records;
     records.reserve(page.rows.size());
@@ -84,12 +84,15 @@ Records FileTemplate::extractRecords(IHostDocument &document)
     return records;
 }
 
-void FileTemplate::fillDetails(PageRecords &page)
+void FileTemplate::fillDetails(IHostDocument &document, PageRecords &page)
 {
     IHostBrowser *browser = lentBrowser();
     if (!browser || stopRequested())
         return;
-    const DetailRows details = ReadDetails(*browser, settings_, library_, page.links, [this] { return stopRequested(); });
+    // The host's default: two pages of one site at once.
+    const int atOnce = detailPagesAtOnce_ ? detailPagesAtOnce_() : 2;
+    const DetailRows details =
+        ReadDetails(document, *browser, settings_, library_, page.links, atOnce, [this] { return stopRequested(); });
     for (std::size_t r = 0; r < page.rows.size() && r < details.rows.size(); ++r) {
         qsizetype next = 0;
         for (std::size_t k = 0; k < settings_.columns.size(); ++k)

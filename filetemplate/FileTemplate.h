@@ -25,6 +25,9 @@ public:
     FileTemplate(TemplateSettings settings, const QString &fileName);
 
     void setProblemHandler(ProblemHandler handler) { problemHandler_ = std::move(handler); }
+    // How many detail pages of one site may be asked for at once, asked
+    // before each page's details (the user's settings may change).
+    void setDetailPagesAtOnce(std::function<int()> atOnce) { detailPagesAtOnce_ = std::move(atOnce); }
     // Everything told so far, also without a handler.
     const QStringList &problems() const { return problems_; }
     const TemplateSettings &settings() const { return settings_; }
@@ -44,7 +47,7 @@ protected:
 
 private:
     void tell(const QString &message);
-    void fillDetails(PageRecords &page);
+    void fillDetails(IHostDocument &document, PageRecords &page);
     bool turnInPlace(IHostDocument &document);
     bool takeMore(IHostDocument &document);
 
@@ -53,6 +56,7 @@ private:
     QString library_;
     ColumnFilters filters_;
     ProblemHandler problemHandler_;
+    std::function<int()> detailPagesAtOnce_;
     QStringList problems_;
     std::set<int> columnsToldMissing_;
     bool selectorsChecked_ = false;

@@ -4,9 +4,13 @@
 
 #include "PluginKit.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <atomic>
 
 namespace filetemplate {
 
@@ -89,12 +93,79 @@ bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings)
     return true;
 }
 
-DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library,
-                       const QStringList &links, const std::function<bool()> &stopRequested)
+namespace {
+enum class Outcome { Read, InBrowser, Failed };
+
+// The detail pages read from their text by the list page (see
+// ReadDetails): the values of those read, and how each link ended.
+struct FetchedDetails {
+    std::vector<QStringList> rows;
+    std::vector<Outcome> outcomes;
+};
+
+FetchedDetails FetchDetails(IHostDocument &listPage, const TemplateSettings &settings, const QString &library,
+                            const QStringList &links, int atOnce, const std::function<bool()> &stopRequested)
 {
-    DetailRows out;
     const int width = DetailColumnCount(settings);
+    FetchedDetails out;
     out.rows.assign(std::size_t(links.size()), QStringList(width));
+    out.outcomes.assign(std::size_t(links.size()), Outcome::InBrowser);
+    static std::atomic<unsigned> runs{0};
+    const QString token = QStringLiteral("d%1").arg(++runs);
+    QJsonObject cfg = DetailConfig(settings);
+    cfg.insert(QStringLiteral("token"), token);
+    cfg.insert(QStringLiteral("links"), QJsonArray::fromStringList(links));
+    cfg.insert(QStringLiteral("atOnce"), std::max(1, atOnce));
+    cfg.insert(QStringLiteral("timeoutMs"), std::max(1, settings.detail.timeoutMs));
+    bool ok = false;
+    if (Eval(listPage, CallScript(library, "vintraDetailFetch", cfg), &ok) != QLatin1String("started") || !ok)
+        return out; // all to the browsers
+    const std::string quoted = vintra::kit::jsString(token.toStdString());
+    const std::string poll = "typeof vintraDetailPoll !== 'function' || vintraDetailPoll(" + quoted + ")";
+    // The page settles every link within two deadlines a request; the
+    // requests run atOnce at a time. The slices let a stop end the wait.
+    const qint64 rounds = (links.size() + std::max(1, atOnce) - 1) / std::max(1, atOnce);
+    QDeadlineTimer deadline(2 * (rounds + 1) * qint64(std::max(1, settings.detail.timeoutMs)) + 5000);
+    while (!stopRequested() && !deadline.hasExpired()) {
+        if (vintra::kit::waitForScript(listPage, poll, 500))
+            break;
+        bool answers = false;
+        evalScript(listPage, "1", &answers);
+        if (!answers)
+            break; // the page is gone or closed to the template
+    }
+    const std::string taken =
+        evalScript(listPage, "typeof vintraDetailTaken === 'function' ? vintraDetailTaken(" + quoted + ") : ''", &ok);
+    if (stopRequested() || !ok)
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(taken)).object();
+    const QJsonArray how = o.value(QStringLiteral("how")).toArray();
+    const QJsonArray rows = o.value(QStringLiteral("rows")).toArray();
+    for (qsizetype k = 0; k < links.size() && k < how.size(); ++k) {
+        const QString outcome = how.at(k).toString();
+        if (outcome == QLatin1String("empty")) {
+            out.outcomes[std::size_t(k)] = Outcome::Read;
+        } else if (outcome == QLatin1String("failed")) {
+            out.outcomes[std::size_t(k)] = Outcome::Failed;
+        } else if (outcome == QLatin1String("read")) {
+            QStringList values;
+            for (const QJsonValue &v : rows.at(k).toArray())
+                values << v.toString();
+            while (values.size() < width)
+                values << QString();
+            out.rows[std::size_t(k)] = values;
+            out.outcomes[std::size_t(k)] = Outcome::Read;
+        }
+    }
+    return out;
+}
+
+// Loads the pages of the links that are not empty in browsers, several at
+// once, and reads their detail columns into out.
+void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library, const QStringList &links,
+                 const std::function<bool()> &stopRequested, DetailRows &out)
+{
+    const int width = DetailColumnCount(settings);
     const std::string script = CallScript(library, "vintraDetail", DetailConfig(settings)).toStdString();
     std::vector<std::string> addresses;
     addresses.reserve(std::size_t(links.size()));
@@ -120,6 +191,30 @@ DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, 
         if (!ok && !stopRequested())
             out.unread << link;
     });
+}
+}
+
+DetailRows ReadDetails(IHostDocument &listPage, IHostBrowser &browser, const TemplateSettings &settings,
+                       const QString &library, const QStringList &links, int fetchesAtOnce,
+                       const std::function<bool()> &stopRequested)
+{
+    DetailRows out;
+    out.rows.assign(std::size_t(links.size()), QStringList(DetailColumnCount(settings)));
+    QStringList toLoad = links;
+    if (!settings.detail.inBrowser && settings.detail.waitFor.isEmpty()) {
+        const FetchedDetails fetched = FetchDetails(listPage, settings, library, links, fetchesAtOnce, stopRequested);
+        for (qsizetype k = 0; k < links.size(); ++k) {
+            const Outcome outcome = fetched.outcomes[std::size_t(k)];
+            if (outcome == Outcome::InBrowser)
+                continue;
+            out.rows[std::size_t(k)] = fetched.rows[std::size_t(k)];
+            if (outcome == Outcome::Failed && !links[k].isEmpty())
+                out.unread << links[k];
+            toLoad[k].clear();
+        }
+    }
+    if (!stopRequested())
+        LoadDetails(browser, settings, library, toLoad, stopRequested, out);
     return out;
 }
 

@@ -43,17 +43,25 @@ QString FindBadSelector(IHostDocument &document, const TemplateSettings &setting
 // the deadline passed with nothing there.
 bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings);
 
-// The detail columns of a page's records, read on their detail pages in the
-// lent browser and those the host lends beside it, several loading at once:
-// one row of values (one per detail column, in column order) for each link,
-// in the order of links; empty for an empty link, a page that did not load
-// in time (tried twice), and every link after stopRequested() turned true.
+// The detail columns of a page's records: one row of values (one per
+// detail column, in column order) for each link, in the order of links;
+// empty for an empty link, a page that could not be read in time (tried
+// twice), and every link after stopRequested() turned true.
+//
+// Each detail page is first read from its text, fetched by the records'
+// own page (listPage) with its cookies, at most fetchesAtOnce at a time:
+// no scripts run, nothing else loads. A page of another site, or one where
+// a column is not found that way (its scripts may write it), is
+// then loaded in the lent browser and those the host lends beside it,
+// several at once. With the template's detail.inBrowser or a detail wait
+// selector every page is loaded in a browser.
 struct DetailRows {
     std::vector<QStringList> rows;
     QStringList unread; // links whose page could not be read
 };
-DetailRows ReadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library,
-                       const QStringList &links, const std::function<bool()> &stopRequested);
+DetailRows ReadDetails(IHostDocument &listPage, IHostBrowser &browser, const TemplateSettings &settings,
+                       const QString &library, const QStringList &links, int fetchesAtOnce,
+                       const std::function<bool()> &stopRequested);
 
 // The regular expressions of the columns, compiled once.
 class ColumnFilters {

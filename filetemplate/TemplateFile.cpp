@@ -258,10 +258,15 @@ TemplateSettings ParseTemplateText(const QByteArray &json, const QString &fileNa
 
     const QJsonObject detail = check.object(root, top, "detail");
     const QVariantList detailAt{QStringLiteral("detail")};
-    check.onlyKnown(detail, detailAt, {"link", "wait", "timeoutMs"});
+    check.onlyKnown(detail, detailAt, {"link", "wait", "timeoutMs", "read"});
     settings.detail.link = check.text(detail, detailAt, "link", false);
     settings.detail.waitFor = check.text(detail, detailAt, "wait", false);
     settings.detail.timeoutMs = check.number(detail, detailAt, "timeoutMs", settings.detail.timeoutMs, 0, 600000);
+    const QString read = check.text(detail, detailAt, "read", false);
+    if (!read.isEmpty() && read != QLatin1String("auto") && read != QLatin1String("browser"))
+        check.fail(detailAt + QVariantList{QStringLiteral("read")},
+                   QStringLiteral("unknown way to read detail pages \"%1\" (auto or browser)").arg(read));
+    settings.detail.inBrowser = read == QLatin1String("browser");
     for (int k = 0; k < int(settings.columns.size()); ++k)
         if (settings.columns[k].detail && settings.detail.link.isEmpty())
             check.fail({QStringLiteral("columns"), k, QStringLiteral("detail")},
@@ -324,6 +329,8 @@ QByteArray TemplateFileText(const TemplateSettings &settings)
         QJsonObject d{{QStringLiteral("link"), settings.detail.link}, {QStringLiteral("timeoutMs"), settings.detail.timeoutMs}};
         if (!settings.detail.waitFor.isEmpty())
             d.insert(QStringLiteral("wait"), settings.detail.waitFor);
+        if (settings.detail.inBrowser)
+            d.insert(QStringLiteral("read"), QStringLiteral("browser"));
         root.insert(QStringLiteral("detail"), d);
     }
     if (settings.next.kind != NextKind::None) {

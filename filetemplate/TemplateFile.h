@@ -79,6 +79,9 @@ struct DetailSettings {
     QString link;        // selector of the detail page's link inside a record
     QString waitFor;     // on the detail page, before reading; empty: nothing
     int timeoutMs = 10000;
+    // Every detail page loaded in a browser, its scripts run, rather than
+    // read from its text first.
+    bool inBrowser = false;
 };
 
 struct TemplateSettings {

@@ -78,15 +78,21 @@ function vintraRecords(cfg) {
   return JSON.stringify(out);
 }
 
-// The detail columns read on a detail page.
-function vintraDetail(cfg) {
+// The detail columns read in a document: the page shown, or one made from
+// a detail page's text.
+function vintraDetailRow(doc, columns) {
   var row = [];
-  for (var k = 0; k < cfg.columns.length; ++k) {
-    var c = cfg.columns[k];
-    var el = c.selector ? document.querySelector(c.selector) : document.body;
+  for (var k = 0; k < columns.length; ++k) {
+    var c = columns[k];
+    var el = c.selector ? doc.querySelector(c.selector) : doc.body;
     row.push(vintraValue(el, c));
   }
-  return JSON.stringify(row);
+  return row;
+}
+
+// The detail columns read on a detail page.
+function vintraDetail(cfg) {
+  return JSON.stringify(vintraDetailRow(document, cfg.columns));
 }
 
 function vintraLabel(el) {
@@ -172,4 +178,150 @@ function vintraClickControl(cfg) {
   el.scrollIntoView({block: 'center'});
   el.click();
   return 'clicked';
+}
+
+// Detail pages read from their text, fetched by the page whose records they
+// belong to: none of their scripts run and nothing else of them loads.
+// cfg: {token, links, columns, atOnce, timeoutMs}. Each link ends as
+// 'read' (its row filled), 'browser' (to be loaded in a browser: another
+// site, not HTML, a text that cannot be decoded with certainty, no answer
+// at all, or a column not found in it, as when its scripts write it),
+// 'failed' (an error status or no answer in time, twice) or 'empty'.
+// New requests start only while the program keeps polling, so that a run
+// that was stopped asks for no more pages.
+function vintraDetailFetch(cfg) {
+  var all = window.__vintraDetailFetches || (window.__vintraDetailFetches = {});
+  var s = {cfg: cfg, next: 0, running: 0, left: cfg.links.length, rows: [], how: [], polled: Date.now()};
+  all[cfg.token] = s;
+  // Scripts run inside a function: the calls that follow need these kept.
+  window.vintraDetailPoll = vintraDetailPoll;
+  window.vintraDetailTaken = vintraDetailTaken;
+  vintraDetailPump(s);
+  return 'started';
+}
+
+function vintraDetailPolledLately(s) {
+  return Date.now() - s.polled < 2000;
+}
+
+function vintraDetailPump(s) {
+  while (s.running < s.cfg.atOnce && s.next < s.cfg.links.length && vintraDetailPolledLately(s)) {
+    var k = s.next++;
+    var link = s.cfg.links[k];
+    if (!link || !vintraSameOrigin(link)) {
+      s.how[k] = link ? 'browser' : 'empty';
+      s.left--;
+      continue;
+    }
+    s.running++;
+    vintraDetailFetchOne(s, k, 2);
+  }
+}
+
+function vintraSameOrigin(link) {
+  try { return new URL(link, location.href).origin === location.origin; } catch (e) { return false; }
+}
+
+function vintraDetailFetchOne(s, k, tries) {
+  // The site's part is over once the page is in: the next request may go.
+  var holding = true;
+  var release = function () {
+    if (!holding) return;
+    holding = false;
+    s.running--;
+    vintraDetailPump(s);
+  };
+  var settled = false;
+  var settle = function (how, row) {
+    if (settled) return;
+    settled = true;
+    s.how[k] = how;
+    s.rows[k] = row || null;
+    s.left--;
+    release();
+    // The program polls for the end; this ends its pause at once.
+    if (s.left === 0) console.log('__vintra_wake__');
+  };
+  var abort = new AbortController();
+  var timer = setTimeout(function () { abort.abort(); }, s.cfg.timeoutMs);
+  var again = function () {
+    clearTimeout(timer);
+    if (tries > 1 && vintraDetailPolledLately(s)) vintraDetailFetchOne(s, k, tries - 1);
+    else settle('failed');
+  };
+  fetch(s.cfg.links[k], {credentials: 'same-origin', redirect: 'follow', signal: abort.signal}).then(function (response) {
+    if (!response.ok) return again();
+    var type = response.headers.get('content-type') || '';
+    if (type && !/html/i.test(type)) { clearTimeout(timer); return settle('browser'); }
+    return response.arrayBuffer().then(function (bytes) {
+      clearTimeout(timer);
+      release();
+      var text = vintraDecodePage(bytes, type);
+      var row = text === null ? null : vintraDetailRow(vintraParsedPage(text, response.url || s.cfg.links[k]), s.cfg.columns);
+      if (!row || row.indexOf('') >= 0) settle('browser');
+      else settle('read', row);
+    }, again);
+  }, function (e) {
+    // Aborted: no answer in time. Anything else (refused, blocked by the
+    // site's rules) is left to a browser, which says why.
+    if (abort.signal.aborted) again();
+    else { clearTimeout(timer); settle('browser'); }
+  }).catch(function () { settle('browser'); });
+}
+
+// The text of a page's bytes in the character set it declares (in its
+// header or a <meta> near its start); without one it must be valid UTF-8.
+// null when it cannot be decoded with certainty.
+function vintraDecodePage(bytes, type) {
+  var declared = /charset\s*=\s*["']?([\w.:-]+)/i.exec(type);
+  var label = declared ? declared[1] : '';
+  if (!label) {
+    var head = new TextDecoder('windows-1252').decode(bytes.slice(0, 4096));
+    var meta = /<meta[^>]+charset\s*=\s*["']?([\w.:-]+)/i.exec(head);
+    if (meta) label = meta[1];
+  }
+  try {
+    return new TextDecoder(label || 'utf-8', {fatal: !label}).decode(bytes);
+  } catch (e) {
+    return null;
+  }
+}
+
+// A document made from a page's text, its addresses resolved against the
+// page's own address, and what it shows only without scripts left out
+// (a browser runs scripts).
+function vintraParsedPage(text, address) {
+  var doc = new DOMParser().parseFromString(text, 'text/html');
+  var base = doc.querySelector('base[href]');
+  if (base) {
+    base.setAttribute('href', new URL(base.getAttribute('href'), address).href);
+  } else {
+    base = doc.createElement('base');
+    base.setAttribute('href', address);
+    doc.head.insertBefore(base, doc.head.firstChild);
+  }
+  var hidden = doc.querySelectorAll('noscript');
+  for (var i = 0; i < hidden.length; ++i) hidden[i].remove();
+  return doc;
+}
+
+// True when every link is settled, or when there is nothing to wait for.
+// Each call keeps the requests going.
+function vintraDetailPoll(token) {
+  var s = window.__vintraDetailFetches && window.__vintraDetailFetches[token];
+  if (!s) return true;
+  s.polled = Date.now();
+  vintraDetailPump(s);
+  return s.left === 0;
+}
+
+// The outcome, {rows, how}, as a JSON text; '' when unknown. Requests
+// still on their way are left to end unheard.
+function vintraDetailTaken(token) {
+  var all = window.__vintraDetailFetches;
+  var s = all && all[token];
+  if (!s) return '';
+  delete all[token];
+  s.polled = 0;
+  return JSON.stringify({rows: s.rows, how: s.how});
 }

@@ -80,6 +80,12 @@ void TPlugin::SetProblemHandler(std::function<void(const QString &)> handler)
         fFileTemplate->setProblemHandler(std::move(handler));
 }
 
+void TPlugin::SetDetailPagesAtOnce(std::function<int()> atOnce)
+{
+    if (fFileTemplate)
+        fFileTemplate->setDetailPagesAtOnce(std::move(atOnce));
+}
+
 void TPlugin::Unload() noexcept
 {
     // The object's code lives in the library: release before unloading.

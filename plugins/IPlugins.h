@@ -60,6 +60,8 @@ public:
     // Where a template file tells what went wrong on a page (a selector
     // that matches nothing...); a library has no such channel.
     void SetProblemHandler(std::function<void(const QString &)> handler);
+    // How many detail pages of one site a template file may ask for at once.
+    void SetDetailPagesAtOnce(std::function<int()> atOnce);
 
 private:
     void Unload() noexcept;

@@ -91,6 +91,9 @@ void TemplateActivation::loadtemplate(const QString &s)
         lendBrowser();
         GetColWidths(lv_, columns, PluginText(plugin->GetColumnWidths()));
         ActivePlugin->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
+        // Detail pages read from their text go to the records' site only.
+        ActivePlugin->SetDetailPagesAtOnce(
+            [this] { return (detailLimits_ ? detailLimits_() : BrowserPool::Limits{}).ofOneSite(); });
         if (onActivated)
             onActivated();
     } catch (const PluginLoadError &e) {

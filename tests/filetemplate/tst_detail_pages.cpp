@@ -1,7 +1,8 @@
 // Detail pages read several at once: a template file's detail columns in the
-// real engine, with the browser the host lends and those its pool lends
-// beside it, against a server that holds each detail page for a while and
-// counts how many it holds at the same time.
+// real engine, read from the pages' text fetched by the list page, or loaded
+// in the browser the host lends and those its pool lends beside it, against
+// a server that holds each detail page for a while and counts how many it
+// holds at the same time.
 #include "TemplateRunner.h"
 
 #include "browser/BrowserPool.h"
@@ -38,7 +39,7 @@ struct DetailCounter {
     }
 };
 
-TemplateSettings firmsWithEmail()
+TemplateSettings firmsWithEmail(bool inBrowser)
 {
     TemplateSettings settings;
     settings.name = QStringLiteral("Firms");
@@ -55,6 +56,29 @@ TemplateSettings firmsWithEmail()
     settings.columns = {name, email};
     settings.detail.link = QStringLiteral("td.n a");
     settings.detail.timeoutMs = 8000;
+    settings.detail.inBrowser = inBrowser;
+    return settings;
+}
+
+// A template that reads a shop's detail pages: its owner, e-mail and site.
+TemplateSettings shopsWithDetails(bool inBrowser)
+{
+    TemplateSettings settings;
+    settings.name = QStringLiteral("Shops");
+    settings.records = QStringLiteral("li.shop");
+    auto column = [](const char *caption, const char *selector, const char *attribute, bool detail) {
+        ColumnSettings c;
+        c.caption = QString::fromLatin1(caption);
+        c.selector = QString::fromLatin1(selector);
+        c.attribute = QString::fromLatin1(attribute);
+        c.detail = detail;
+        return c;
+    };
+    settings.columns = {column("Shop", "a", "", false), column("Owner", ".owner", "", true),
+                        column("E-mail", "a.mail", "href", true), column("Site", "a.site", "href", true)};
+    settings.detail.link = QStringLiteral("a");
+    settings.detail.timeoutMs = 8000;
+    settings.detail.inBrowser = inBrowser;
     return settings;
 }
 }
@@ -68,14 +92,26 @@ class DetailPagesTest : public QObject {
     BrowserPool::Limits limits;
     std::unique_ptr<BrowserPool> pool;
 
-    // The lines ExtractData gives for the list page, with e-mails wanted.
-    QStringList extractWithEmails(FileTemplate *t, HostBrowser *lent)
+    // The lines ExtractData gives for a list page, with e-mails wanted.
+    QStringList extractWithEmails(FileTemplate *t, HostBrowser *lent, const QString &list = QStringLiteral("/list"))
     {
         t->SetBrowser(lent);
         t->SetWantsEmail(1);
-        if (!open(*wb2, server.url(QStringLiteral("/list")).toString()))
+        t->setDetailPagesAtOnce([this] { return limits.ofOneSite(); });
+        if (!open(*wb2, server.url(list).toString()))
             return {};
         return extract(t, *wb2);
+    }
+
+    // How the shop's detail page was asked for: "text" when the list page
+    // fetched it, "browser" when a browser loaded it, in that order.
+    QStringList waysAsked(const std::string &path) const
+    {
+        QStringList ways;
+        for (const TestHttpServer::RecordedRequest &r : server.requests())
+            if (r.path == path)
+                ways << (r.header("Sec-Fetch-Dest") == "document" ? QStringLiteral("browser") : QStringLiteral("text"));
+        return ways;
     }
 
 private slots:
@@ -106,6 +142,7 @@ private slots:
                                 + std::to_string(k) + "@example.org'>write</a></body></html>",
                             "text/html");
         });
+        ServeShops();
         server.start();
         host = std::make_unique<QWidget>();
         host->setAttribute(Qt::WA_DontShowOnScreen);
@@ -129,23 +166,28 @@ private slots:
 
     void detailPagesLoadSeveralAtOnceInOrder_data()
     {
+        QTest::addColumn<bool>("inBrowser");
         QTest::addColumn<int>("atOnce");
         QTest::addColumn<int>("perSite");
         QTest::addColumn<int>("expectedAtOnce");
-        QTest::newRow("by default at most two pages of one site load at once") << 4 << 2 << 2;
-        QTest::newRow("four at once when one site may have four") << 4 << 4 << 4;
-        QTest::newRow("never more in all than the user allows") << 3 << 8 << 3;
-        QTest::newRow("one at a time when the user allows one") << 1 << 1 << 1;
+        for (const bool inBrowser : {false, true}) {
+            const char *how = inBrowser ? "loaded in browsers" : "read from their text";
+            QTest::addRow("by default at most two pages of one site load at once, %s", how) << inBrowser << 4 << 2 << 2;
+            QTest::addRow("four at once when one site may have four, %s", how) << inBrowser << 4 << 4 << 4;
+            QTest::addRow("never more in all than the user allows, %s", how) << inBrowser << 3 << 8 << 3;
+            QTest::addRow("one at a time when the user allows one, %s", how) << inBrowser << 1 << 1 << 1;
+        }
     }
 
     void detailPagesLoadSeveralAtOnceInOrder()
     {
+        QFETCH(bool, inBrowser);
         QFETCH(int, atOnce);
         QFETCH(int, perSite);
         QFETCH(int, expectedAtOnce);
         limits = {atOnce, perSite};
         auto *lent = new HostBrowser(wb2.get(), pool.get());
-        auto *t = new FileTemplate(firmsWithEmail(), QStringLiteral("firms.qtpj"));
+        auto *t = new FileTemplate(firmsWithEmail(inBrowser), QStringLiteral("firms.qtpj"));
         const QStringList lines = extractWithEmails(t, lent);
         QCOMPARE(lines.size(), Records);
         for (int k = 1; k <= Records; ++k) {
@@ -164,12 +206,20 @@ private slots:
         lent->Release();
     }
 
+    void aStopEndsEveryDetailPageAtOnce_data()
+    {
+        QTest::addColumn<bool>("inBrowser");
+        QTest::newRow("pages read from their text") << false;
+        QTest::newRow("pages loaded in browsers") << true;
+    }
+
     void aStopEndsEveryDetailPageAtOnce()
     {
+        QFETCH(bool, inBrowser);
         limits = {4, 4};
         counter->holdMs = 5000;
         auto *lent = new HostBrowser(wb2.get(), pool.get());
-        auto *t = new FileTemplate(firmsWithEmail(), QStringLiteral("firms.qtpj"));
+        auto *t = new FileTemplate(firmsWithEmail(inBrowser), QStringLiteral("firms.qtpj"));
         // The user stops while the first pages load: the host blocks the
         // template's calls, as a run being stopped does.
         QTimer stopper;
@@ -199,7 +249,87 @@ private slots:
         lent->Release();
     }
 
+    // Pages read from their text give what a browser would show; those
+    // whose columns only their scripts write are loaded in a browser.
+    void detailPagesAreReadFromTheirTextWhereThatGivesTheirValues_data()
+    {
+        QTest::addColumn<bool>("inBrowser");
+        QTest::addColumn<QStringList>("waysAskedForEachShop");
+        QTest::newRow("by default: from their text, in a browser where their scripts write the columns")
+            << false
+            << QStringList{QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text,browser"),
+                           QStringLiteral("text,browser"), QStringLiteral("text")};
+        QTest::newRow("every page in a browser when the template says so")
+            << true << QStringList(5, QStringLiteral("browser"));
+    }
+
+    void detailPagesAreReadFromTheirTextWhereThatGivesTheirValues()
+    {
+        QFETCH(bool, inBrowser);
+        QFETCH(QStringList, waysAskedForEachShop);
+        limits = {4, 2};
+        server.clearRequests();
+        auto *lent = new HostBrowser(wb2.get(), pool.get());
+        auto *t = new FileTemplate(shopsWithDetails(inBrowser), QStringLiteral("shops.qtpj"));
+        const QStringList lines = extractWithEmails(t, lent, QStringLiteral("/shops"));
+        const QString site = server.base();
+        const QStringList expected{
+            // Addresses resolve against the detail page's own address.
+            QStringLiteral("Ann's\u00A4Ann Lee\u00A4mailto:ann@example.org\u00A4%1/about/ann").arg(site),
+            // A page in Latin-1, said in its header, and one that says it in a <meta>.
+            QStringLiteral("Café\u00A4Zoë Müller\u00A4mailto:cafe@example.org\u00A4%1/shop/cafe/site").arg(site),
+            // The e-mail written by the page's script.
+            QStringLiteral("Bob's\u00A4Bob Ray\u00A4mailto:bob@example.org\u00A4"),
+            // What a page shows only without scripts is not read.
+            QStringLiteral("Dee's\u00A4\u00A4mailto:dee@example.org\u00A4"),
+            QStringLiteral("Señor\u00A4José Nuñez\u00A4mailto:jose@example.org\u00A4https://example.org/jose")};
+        QCOMPARE(lines, expected);
+        const char *shops[] = {"ann", "cafe", "bob", "dee", "jose"};
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(waysAsked(std::string("/shop/") + shops[k]).join(u','), waysAskedForEachShop[k]);
+        QVERIFY2(t->problems().isEmpty(), qPrintable(t->problems().join(u'\n')));
+        t->Release();
+        lent->Release();
+    }
+
 private:
+    // Detail pages in other character sets, with relative links, written by
+    // their scripts.
+    void ServeShops()
+    {
+        server.page("/shops", "<html><body><ul>"
+                              "<li class='shop'><a href='/shop/ann'>Ann's</a></li>"
+                              "<li class='shop'><a href='/shop/cafe'>Café</a></li>"
+                              "<li class='shop'><a href='/shop/bob'>Bob's</a></li>"
+                              "<li class='shop'><a href='/shop/dee'>Dee's</a></li>"
+                              "<li class='shop'><a href='/shop/jose'>Señor</a></li></ul></body></html>");
+        server.page("/shop/ann", "<html><body><p class='owner'>Ann <b>Lee</b></p>"
+                                 "<a class='mail' href='mailto:ann@example.org'>mail</a>"
+                                 "<a class='site' href='../about/ann'>site</a></body></html>");
+        server.get("/shop/cafe", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><body><p class='owner'>Zo\xeb M\xfcller</p>"
+                            "<a class='mail' href='mailto:cafe@example.org'>mail</a>"
+                            "<a class='site' href='cafe/site'>site</a></body></html>",
+                            "text/html; charset=ISO-8859-1");
+        });
+        server.page("/shop/bob", "<html><body><p class='owner'>Bob Ray</p><p id='contact'></p><script>"
+                                 "document.getElementById('contact').innerHTML ="
+                                 " '<a class=mail href=\"mailto:' + 'bob' + '@example.org\">mail</a>';"
+                                 "</script></body></html>");
+        server.page("/shop/dee", "<html><body><noscript><p class='owner'>Turn on scripts</p>"
+                                 "<a class='mail' href='mailto:noscript@example.org'>mail</a></noscript>"
+                                 "<p id='contact'></p><script>"
+                                 "document.getElementById('contact').innerHTML ="
+                                 " '<a class=mail href=\"mailto:dee@example.org\">mail</a>';"
+                                 "</script></body></html>");
+        server.get("/shop/jose", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><head><meta charset='windows-1252'></head><body><p class='owner'>Jos\xe9 Nu\xf1" "ez</p>"
+                            "<a class='mail' href='mailto:jose@example.org'>mail</a>"
+                            "<a class='site' href='https://example.org/jose'>site</a></body></html>",
+                            "text/html");
+        });
+    }
+
     static bool Wait(const std::function<bool()> &condition) { return WaitUntil(condition, QDeadlineTimer(20000)); }
 };
 

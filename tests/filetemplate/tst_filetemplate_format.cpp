@@ -43,6 +43,7 @@ private slots:
         QVERIFY(settings.hasDetailColumns());
         QCOMPARE(settings.detail.link, QStringLiteral("a"));
         QCOMPARE(settings.detail.timeoutMs, 5000);
+        QVERIFY(!settings.detail.inBrowser);
         QCOMPARE(settings.next.kind, NextKind::Link);
         QCOMPARE(settings.wait.stableMs, 200);
         QCOMPARE(settings.wait.timeoutMs, 3000);
@@ -51,13 +52,15 @@ private slots:
     // What is written reads back as it was.
     void writtenFileReadsBackTheSame()
     {
-        const TemplateSettings settings = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
+        TemplateSettings settings = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
+        settings.detail.inBrowser = true;
         const QString path = TestEnvironment::freshFolder(QStringLiteral("format")) + QStringLiteral("/again.qtpj");
         WriteTemplateFile(settings, path);
         const TemplateSettings again = ReadTemplateFile(path);
         QCOMPARE(TemplateFileText(again), TemplateFileText(settings));
         QCOMPARE(again.columns[3].regex, QStringLiteral("mailto:([^?]+)"));
         QCOMPARE(again.next.selector, QStringLiteral("a[rel~=next]"));
+        QVERIFY(again.detail.inBrowser);
     }
 
     void brokenFilesAreRefused_data()
@@ -91,6 +94,9 @@ private slots:
         QTest::newRow("a detail column needs a detail link")
             << Replaced("\"detail\": {\"link\": \"a\", \"timeoutMs\": 5000},", "") << 12
             << "columns[3].detail: a detail column needs \"detail\": {\"link\": SELECTOR}";
+        QTest::newRow("an unknown way to read detail pages lists the known ones")
+            << Replaced("\"timeoutMs\": 5000}", "\"timeoutMs\": 5000, \"read\": \"fast\"}") << 14
+            << "detail.read: unknown way to read detail pages \"fast\" (auto or browser)";
         QTest::newRow("a next link needs a selector")
             << Replaced("\"next\": {\"kind\": \"link\", \"selector\": \"a[rel~=next]\"}", "\"next\": {\"kind\": \"link\"}")
             << 15 << "next: the required field \"selector\" is missing";

@@ -14,6 +14,10 @@ std::string TestHttpServer::RecordedRequest::header(const std::string &name) con
 
 TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
 {
+    // As web servers do: an answer's header and body are separate writes,
+    // which would otherwise wait out the client's delayed acknowledgement
+    // (40 ms a page).
+    server_->set_tcp_nodelay(true);
     server_->set_logger([this](const httplib::Request &req, const httplib::Response &) {
         RecordedRequest r;
         r.method = req.method;
@@ -50,6 +54,16 @@ void TestHttpServer::onFileServed(std::function<void(const std::string &path)> h
 {
     server_->set_file_request_handler([hook = std::move(hook)](const httplib::Request &req, httplib::Response &) {
         hook(req.path);
+    });
+}
+
+void TestHttpServer::sendUncompressed()
+{
+    server_->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+        // The library picks the encoding from the request's header when it
+        // writes the answer, and has no switch of its own.
+        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 }
 

@@ -44,6 +44,10 @@ public:
     // Called on the server thread for each file served from a folder, before
     // the answer is sent (unlike requests(), which logs after sending).
     void onFileServed(std::function<void(const std::string &path)> hook);
+    // Answers are sent as they are, never compressed: the library would
+    // otherwise compress every text for a client that accepts it, at its
+    // slowest level, on the machine of the program being measured.
+    void sendUncompressed();
 
     void start();
     void stop();
