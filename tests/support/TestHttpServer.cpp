@@ -18,6 +18,9 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
     // which would otherwise wait out the client's delayed acknowledgement
     // (40 ms a page).
     server_->set_tcp_nodelay(true);
+    // A connection serves many requests, as a web server's does (the
+    // library's own limit is 5).
+    server_->set_keep_alive_max_count(1000);
     server_->set_logger([this](const httplib::Request &req, const httplib::Response &) {
         RecordedRequest r;
         r.method = req.method;
