@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 bool JournalWanted()
 {
     return qEnvironmentVariable("VINTRA_JOURNAL").compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
@@ -25,6 +27,7 @@ bool JournalKeeper::open(const QString &path)
 {
     journal_.reset();
     lock_.reset();
+    following_ = false;
     path_ = QFileInfo(path).absoluteFilePath();
     QDir().mkpath(QFileInfo(path_).absolutePath());
     // Two programs following two grids in one file would each undo the
@@ -93,6 +96,7 @@ bool JournalKeeper::restore()
     try {
         journal_->restore(grid_);
         rebuilding_ = false;
+        tookUpGrid();
         return true;
     } catch (const JournalError &error) {
         rebuilding_ = false;
@@ -111,7 +115,15 @@ bool JournalKeeper::restore()
 
 void JournalKeeper::startFresh()
 {
-    attempt([this](CaptureJournal &journal) { journal.startFresh(grid_); });
+    if (attempt([this](CaptureJournal &journal) { journal.startFresh(grid_); }))
+        tookUpGrid();
+}
+
+void JournalKeeper::tookUpGrid()
+{
+    following_ = true;
+    if (const auto before = std::exchange(templateBefore_, std::nullopt))
+        templateChanged(before->first, before->second);
 }
 
 QString JournalKeeper::setAside()
@@ -119,6 +131,7 @@ QString JournalKeeper::setAside()
     if (!journal_)
         return QString();
     journal_.reset();
+    following_ = false;
     QString movedTo;
     try {
         movedTo = CaptureJournal::setAside(path_);
@@ -185,18 +198,24 @@ int JournalKeeper::deduplicate(const TDupeArray &flags)
 
 void JournalKeeper::gridSorted(int column, Qt::SortOrder order)
 {
-    if (rebuilding_)
+    if (rebuilding_ || !following_)
         return;
     attempt([&](CaptureJournal &journal) { journal.recordSort(column, order); });
 }
 
 void JournalKeeper::columnsChanged()
 {
+    if (!following_)
+        return; // taken up with the grid
     attempt([](CaptureJournal &journal) { journal.recordColumns(); });
 }
 
 void JournalKeeper::templateChanged(const QString &path, const QString &name)
 {
+    if (!following_) {
+        templateBefore_ = std::pair{path, name};
+        return;
+    }
     attempt([&](CaptureJournal &journal) {
         journal.recordTemplate(path, name);
         journal.recordColumns();

@@ -32,7 +32,8 @@ public:
     JournalKeeper &operator=(const JournalKeeper &) = delete;
 
     // Opens the journal at `path`; false (after a message) when it cannot be
-    // used. The grid is not taken up yet: restore() or startFresh().
+    // used. The grid is not taken up yet: restore() or startFresh(). A
+    // template opened before that (one named at start) is recorded then.
     bool open(const QString &path);
     bool active() const { return journal_ != nullptr; }
     QString path() const { return path_; }
@@ -73,6 +74,8 @@ public:
 private:
     void drop(const JournalError &error);
     template <typename Step> bool attempt(Step &&step);
+    // Once the journal follows the grid: the template opened before.
+    void tookUpGrid();
 
     GridModel &grid_;
     Notices &notices_;
@@ -80,4 +83,6 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<CaptureJournal> journal_;
     bool rebuilding_ = false;
+    bool following_ = false; // the grid is taken up (restore() or startFresh())
+    std::optional<std::pair<QString, QString>> templateBefore_; // path, name
 };

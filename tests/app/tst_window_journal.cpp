@@ -52,6 +52,7 @@ private slots:
     void initTestCase();
     void unsavedRowsAreOfferedBackAtTheNextStart();
     void discardedRowsAreNotOfferedAgain();
+    void templateNamedAtStartIsKeptByANewJournal();
 
 private:
     QString folder_;
@@ -132,6 +133,40 @@ void TestWindowJournal::discardedRowsAreNotOfferedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(window->gridTakenUp(), 30000);
     QVERIFY(!again.asked);
     QCOMPARE(window->core().lv->rowCount(), 0);
+}
+
+// "vintra TEMPLATE" opens the template before the journal takes up the
+// grid: the journal keeps it, and goes on rather than giving up.
+void TestWindowJournal::templateNamedAtStartIsKeptByANewJournal()
+{
+    QStringList messages;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&messages] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->objectName() != QLatin1String("restoreQuestion")) {
+            messages << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(50);
+    TfrmVintra::Options options;
+    options.programFolder = folder_;
+    options.journalPath = folder_ + QStringLiteral("named-at-start.sqlite");
+    options.arguments = {QStringLiteral(VINTRA_BIN_DIR "/templates/DemoDirectory.qtp")};
+    TfrmVintra window(options);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.FormCreate();
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.gridTakenUp(), 30000);
+    VintraCore &core = window.core();
+    QVERIFY2(core.journal().active(), qPrintable(messages.join(u'\n')));
+    core.journal().addRow({QStringLiteral("Alpha"), QStringLiteral("Paris")});
+    core.journal().pageKept(1, QStringLiteral("http://127.0.0.1/list"), QString());
+    const std::optional<UnsavedGrid> kept = core.journal().unsavedGrid();
+    QVERIFY(kept);
+    QCOMPARE(kept->rowCount, 1);
+    QCOMPARE(kept->templateName, QStringLiteral("Demo Directory"));
+    QCOMPARE(messages, QStringList());
 }
 
 QTEST_MAIN(TestWindowJournal)
