@@ -246,8 +246,9 @@ function vintraDetailFetchOne(s, k, tries) {
   var timer = setTimeout(function () { abort.abort(); }, s.cfg.timeoutMs);
   var again = function () {
     clearTimeout(timer);
-    if (tries > 1 && vintraDetailPolledLately(s)) vintraDetailFetchOne(s, k, tries - 1);
-    else settle('failed');
+    if (tries <= 1) settle('failed');
+    else if (vintraDetailPolledLately(s)) vintraDetailFetchOne(s, k, tries - 1);
+    else settle('browser'); // tried again there, unless the run was stopped
   };
   fetch(s.cfg.links[k], {credentials: 'same-origin', redirect: 'follow', signal: abort.signal}).then(function (response) {
     if (!response.ok) return again();
