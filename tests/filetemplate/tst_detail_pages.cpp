@@ -276,12 +276,13 @@ private slots:
         const QStringList expected{
             // Addresses resolve against the detail page's own address.
             QStringLiteral("Ann's\u00A4Ann Lee\u00A4mailto:ann@example.org\u00A4%1/about/ann").arg(site),
-            // A page in Latin-1, said in its header, and one that says it in a <meta>.
+            // A page in Latin-1, said in its header.
             QStringLiteral("Café\u00A4Zoë Müller\u00A4mailto:cafe@example.org\u00A4%1/shop/cafe/site").arg(site),
             // The e-mail written by the page's script.
             QStringLiteral("Bob's\u00A4Bob Ray\u00A4mailto:bob@example.org\u00A4"),
             // What a page shows only without scripts is not read.
             QStringLiteral("Dee's\u00A4\u00A4mailto:dee@example.org\u00A4"),
+            // A page in Windows-1252, said in a <meta>.
             QStringLiteral("Señor\u00A4José Nuñez\u00A4mailto:jose@example.org\u00A4https://example.org/jose")};
         QCOMPARE(lines, expected);
         const char *shops[] = {"ann", "cafe", "bob", "dee", "jose"};
