@@ -218,6 +218,26 @@ DetailRows ReadDetails(IHostDocument &listPage, IHostBrowser &browser, const Tem
     return out;
 }
 
+DetailTextCheck CheckDetailText(IHostDocument &document, const TemplateSettings &settings, const QString &library)
+{
+    bool ok = false;
+    if (Eval(document, CallScript(library, "vintraDetailTextCheck", DetailConfig(settings)), &ok)
+            != QLatin1String("started")
+        || !ok)
+        return DetailTextCheck::Unknown;
+    const char *answered = "window.__vintraTextCheck !== ''";
+    if (!vintra::kit::waitForScript(document, answered, std::max(1, settings.detail.timeoutMs)))
+        return DetailTextCheck::Unknown;
+    const QString answer = Eval(document, QStringLiteral("window.__vintraTextCheck"), &ok);
+    if (answer == QLatin1String("same"))
+        return DetailTextCheck::Same;
+    if (answer == QLatin1String("different"))
+        return DetailTextCheck::Different;
+    if (answer == QLatin1String("missing"))
+        return DetailTextCheck::Missing;
+    return DetailTextCheck::Unknown;
+}
+
 ColumnFilters::ColumnFilters(const TemplateSettings &settings)
 {
     for (const ColumnSettings &c : settings.columns) {

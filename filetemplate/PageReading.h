@@ -63,6 +63,12 @@ DetailRows ReadDetails(IHostDocument &listPage, IHostBrowser &browser, const Tem
                        const QString &library, const QStringList &links, int fetchesAtOnce,
                        const std::function<bool()> &stopRequested);
 
+// On a detail page shown in a browser (document): whether reading it from
+// its text gives the detail columns the page shows, once its scripts have
+// run. Different means a template must load its detail pages in browsers.
+enum class DetailTextCheck { Same, Different, Missing, Unknown };
+DetailTextCheck CheckDetailText(IHostDocument &document, const TemplateSettings &settings, const QString &library);
+
 // The regular expressions of the columns, compiled once.
 class ColumnFilters {
 public:

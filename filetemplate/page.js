@@ -306,6 +306,28 @@ function vintraParsedPage(text, address) {
   return doc;
 }
 
+// On a detail page a browser shows: whether its text, fetched again and
+// read without its scripts, gives the same detail columns. Sets
+// window.__vintraTextCheck to 'same', 'different' (its scripts change
+// them), 'missing' (a column is not in the text) or 'unknown'.
+function vintraDetailTextCheck(cfg) {
+  window.__vintraTextCheck = '';
+  var live = JSON.stringify(vintraDetailRow(document, cfg.columns));
+  var answer = function (v) { window.__vintraTextCheck = v; };
+  fetch(location.href, {credentials: 'same-origin', redirect: 'follow'}).then(function (response) {
+    if (!response.ok) return answer('unknown');
+    var type = response.headers.get('content-type') || '';
+    return response.arrayBuffer().then(function (bytes) {
+      var text = vintraDecodePage(bytes, type);
+      if (text === null) return answer('unknown');
+      var row = vintraDetailRow(vintraParsedPage(text, response.url || location.href), cfg.columns);
+      if (row.indexOf('') >= 0) answer('missing');
+      else answer(JSON.stringify(row) === live ? 'same' : 'different');
+    });
+  }).catch(function () { answer('unknown'); });
+  return 'started';
+}
+
 // True when every link is settled, or when there is nothing to wait for.
 // Each call keeps the requests going.
 function vintraDetailPoll(token) {

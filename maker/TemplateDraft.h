@@ -59,6 +59,9 @@ public:
     void setDetailLink(const PickedPart &part);
     // A column read on each record's detail page; needs a detail link.
     int addDetailColumn(const PickedPart &part);
+    // Each detail page loaded in a browser rather than read from its text
+    // (its scripts change what the text says).
+    void readDetailPagesInBrowsers() { settings_.detail.inBrowser = true; }
     // The control that turns to the next page: a link to a page, or a button.
     void setNextControl(const PickedPart &part);
 

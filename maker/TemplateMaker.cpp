@@ -265,6 +265,12 @@ void TemplateMaker::takeDetailPart(const PickedPart &part)
 {
     try {
         const int k = draft_.addDetailColumn(part);
+        // The capture reads detail pages from their text where that gives
+        // what this page shows.
+        PageDocument page(browser_);
+        if (filetemplate::CheckDetailText(*page.document, draft_.settings(), filetemplate::PageScriptLibrary())
+            == filetemplate::DetailTextCheck::Different)
+            draft_.readDetailPagesInBrowsers();
         const filetemplate::ColumnFilters filters(draft_.settings());
         detailValue_ = filters.apply(std::size_t(k), part.rawHref.isEmpty() ? part.text : part.rawHref);
         if (draft_.settings().columns[std::size_t(k)].attribute.isEmpty())

@@ -282,6 +282,9 @@ void TestTemplateMaker::demoTemplateMadeInTheWindowCapturesTheWholeSite()
     const int email = columnNamed(QStringLiteral("E-mail"));
     QVERIFY(email >= 0);
     QCOMPARE(maker().previewRows().front().value(email), QStringLiteral("info@cafe-mueller.example"));
+    // The demo's detail pages give the same without their scripts: the
+    // capture may read them from their text.
+    QVERIFY(!maker().draft().settings().detail.inBrowser);
 
     // A name typed, then saved: the template is opened at once.
     auto *nameBox = Child<QLineEdit>(*window_, QStringLiteral("makerName"));

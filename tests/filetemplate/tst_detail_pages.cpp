@@ -8,6 +8,7 @@
 #include "browser/BrowserPool.h"
 #include "browser/EventWait.h"
 #include "filetemplate/FileTemplate.h"
+#include "filetemplate/PageScripts.h"
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
@@ -293,6 +294,31 @@ private slots:
         lent->Release();
     }
 
+    // What the maker asks on the detail page it shows, before it lets the
+    // capture read such pages from their text.
+    void aDetailPageTellsWhetherItsTextGivesWhatItShows_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a page without scripts gives the same")
+            << QStringLiteral("/shop/ann") << int(DetailTextCheck::Same);
+        QTest::newRow("a page whose script rewrites a column does not")
+            << QStringLiteral("/shop/eve") << int(DetailTextCheck::Different);
+        QTest::newRow("a page whose script writes a column lacks it in its text")
+            << QStringLiteral("/shop/bob") << int(DetailTextCheck::Missing);
+    }
+
+    void aDetailPageTellsWhetherItsTextGivesWhatItShows()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, expected);
+        QVERIFY(open(*wb2, server.url(page).toString()));
+        HostDocument *document = new HostDocument(wb2.get());
+        const DetailTextCheck check = CheckDetailText(*document, shopsWithDetails(false), PageScriptLibrary());
+        document->Release();
+        QCOMPARE(int(check), expected);
+    }
+
 private:
     // Detail pages in other character sets, with relative links, written by
     // their scripts.
@@ -322,6 +348,11 @@ private:
                                  "<p id='contact'></p><script>"
                                  "document.getElementById('contact').innerHTML ="
                                  " '<a class=mail href=\"mailto:dee@example.org\">mail</a>';"
+                                 "</script></body></html>");
+        server.page("/shop/eve", "<html><body><p class='owner'>Loading...</p>"
+                                 "<a class='mail' href='mailto:eve@example.org'>mail</a>"
+                                 "<a class='site' href='/eve'>site</a><script>"
+                                 "document.querySelector('.owner').textContent = 'Eve Adams';"
                                  "</script></body></html>");
         server.get("/shop/jose", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<html><head><meta charset='windows-1252'></head><body><p class='owner'>Jos\xe9 Nu\xf1" "ez</p>"
