@@ -7,6 +7,7 @@
 #   bench/page-turn-memory.sh [PAGES]      (default 2000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/serve-folder.sh
 PAGES=${1:-2000}
 VINTRA=${VINTRA:-build/bin/vintra}
 [ -x "$VINTRA" ] || { echo "build first: $VINTRA is missing" >&2; exit 1; }
@@ -26,12 +27,10 @@ for n in range(1, pages + 1):
     with open(f"{folder}/p{n}.html", "w") as f:
         f.write(f"<html><body><h1>Page {n}</h1><table id='results'>{rows}</table>{nxt}</body></html>")
 PY
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/p1.html" >/dev/null && break; sleep 0.1; done
+serve_folder "$work/site"
+server_pid=$SERVED_PID
 cat > "$work/list.qtpj" <<JSON
-{"format": 1, "name": "List", "author": "bench", "start": "http://127.0.0.1:$port/p1.html",
+{"format": 1, "name": "List", "author": "bench", "start": "${SERVED_BASE}p1.html",
  "records": "#results tr.record", "columns": [{"caption": "Name", "width": 200, "selector": ".name"}],
  "next": {"kind": "link", "selector": "a[rel~='next']"}}
 JSON

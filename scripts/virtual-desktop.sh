@@ -22,17 +22,13 @@ desktop_start() {
   sleep 1
 }
 
+. "$(dirname "${BASH_SOURCE[0]}")/serve-folder.sh"
+
 # Serves a folder on a free local port; sets DEMO_BASE.
 demo_site_start() {
-  local port
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-  python3 -m http.server --bind 127.0.0.1 --directory "$1" "$port" >/dev/null 2>&1 &
-  DEMO_PID="$!"
-  DEMO_BASE="http://127.0.0.1:$port/"
-  for _ in $(seq 50); do
-    python3 -c "import urllib.request; urllib.request.urlopen('$DEMO_BASE')" 2>/dev/null && break
-    sleep 0.1
-  done
+  serve_folder "$1"
+  DEMO_PID="$SERVED_PID"
+  DEMO_BASE="$SERVED_BASE"
   export VINTRA_DEMO_SITE="$DEMO_BASE"
 }
 
