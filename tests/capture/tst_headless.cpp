@@ -23,7 +23,6 @@ private slots:
 private:
     QStringList demoArguments(const QString &out) const;
     int run(const QStringList &arguments, QByteArray *out = nullptr, int timeoutMs = 120000);
-    static QStringList csvLines(const QString &path);
 
     DemoSiteServer demo_;
     QString folder_;
@@ -59,19 +58,6 @@ int TestHeadless::run(const QStringList &arguments, QByteArray *out, int timeout
     return vintra.exitStatus() == QProcess::NormalExit ? vintra.exitCode() : -2;
 }
 
-QStringList TestHeadless::csvLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 void TestHeadless::capturesEveryPageIntoCsv()
 {
@@ -81,7 +67,7 @@ void TestHeadless::capturesEveryPageIntoCsv()
     // One progress line per page; the record repeated on page 2 is taken once.
     QCOMPARE(out.count("\npage "), 4);
     QVERIFY2(out.contains("page 2: 12 lines read, 11 rows added, 23 rows in grid"), out.constData());
-    const QStringList lines = csvLines(csv);
+    const QStringList lines = TestEnvironment::csvLines(csv);
     QCOMPARE(lines.size(), 1 + 42);
     QCOMPARE(lines.first(), QStringLiteral("\"Name\",\"City\",\"Phone\",\"Category\",\"E-mail\""));
     QVERIFY(lines.filter(QStringLiteral("\"Bäckerei Schön\",\"Wien\"")).size() == 1);
@@ -145,7 +131,7 @@ void TestHeadless::interruptKeepsTheRows()
     QCOMPARE(vintra.exitCode(), 0);
     out += vintra.readAllStandardOutput();
     QVERIFY2(!out.contains("page 2:"), out.constData());
-    QCOMPARE(csvLines(csv).size(), 1 + 12);
+    QCOMPARE(TestEnvironment::csvLines(csv).size(), 1 + 12);
 }
 
 void TestHeadless::help()

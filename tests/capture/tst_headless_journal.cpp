@@ -142,16 +142,7 @@ QStringList TestHeadlessJournal::captureArguments(const QString &journal, const 
 
 QStringList TestHeadlessJournal::csvRows(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        lines.removeFirst(); // the captions
-    return lines;
+    return TestEnvironment::csvLines(path).mid(1); // without the captions
 }
 
 void TestHeadlessJournal::aKilledCaptureResumesWithEveryRowOnce()

@@ -72,19 +72,6 @@ QString csvLine(const QStringList &fields)
     return quoted.join(',');
 }
 
-QStringList csvLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 }
 
 class FileTemplateHeadlessTest : public QObject {
@@ -147,7 +134,7 @@ private slots:
             run({QStringLiteral("--capture"), file, QStringLiteral("--start"), start, QStringLiteral("--out"), csv});
         QVERIFY2(captured.code == 0, qPrintable(captured.out + captured.err));
         QCOMPARE(captured.out.count(QStringLiteral("\npage ")), 4);
-        const QStringList lines = csvLines(csv);
+        const QStringList lines = TestEnvironment::csvLines(csv);
         QCOMPARE(lines.size(), 1 + Firms);
         QCOMPARE(lines.first(), csvLine({"Company", "Address", "Telephone", "Sector", "Founded", "Company link"}));
         // The grid keeps its rows in its own order.

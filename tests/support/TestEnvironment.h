@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Set-up shared by the test programs.
 namespace TestEnvironment {
@@ -11,4 +12,7 @@ void quietEngineMessages();
 QString freshFolder(const QString &name);
 // Writes bytes to path, making its folder; false when it cannot.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// The lines of a CSV file Vintra wrote (UTF-8 after a byte-order mark,
+// lines ended by CR LF), the captions first; none when it cannot be read.
+QStringList csvLines(const QString &path);
 }
