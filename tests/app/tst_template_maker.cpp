@@ -47,19 +47,11 @@
 #include <thread>
 
 namespace {
-QString closedPortBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 QString installation(const QString &name)
 {
     const QString folder = TestEnvironment::freshFolder(name) + QLatin1Char('/');
-    TestEnvironment::writeFile(folder + "index.ini", "[Application]\nMakerSite=" + closedPortBase().toUtf8() + "\n");
+    TestEnvironment::writeFile(folder + "index.ini", "[Application]\nMakerSite=" + TestEnvironment::closedPortBase().toUtf8() + "\n");
     return folder;
 }
 

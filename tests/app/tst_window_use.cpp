@@ -46,14 +46,6 @@ QString installation(const QString &name, const QString &makerSite)
     return folder;
 }
 
-QString closedPortBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 QString script(TQuorBrowser &browser, const QString &code) { return EvaluateToText(browser, code); }
 
@@ -134,7 +126,7 @@ void TestWindowUse::addressFromTyped()
 
 void TestWindowUse::addressBoxOpensWhatIsTyped()
 {
-    auto window = StartTestWindow(installation(QStringLiteral("address"), closedPortBase()));
+    auto window = StartTestWindow(installation(QStringLiteral("address"), TestEnvironment::closedPortBase()));
     TQuorBrowser &WB = *window->core().WB;
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     auto *box = Child<QLineEdit>(*window, QStringLiteral("edAddress"));
@@ -184,10 +176,10 @@ void TestWindowUse::homePageBlocks()
         demo = std::make_unique<DemoSiteServer>();
         demo->start();
     } else {
-        qputenv("VINTRA_DEMO_SITE", closedPortBase().toUtf8());
+        qputenv("VINTRA_DEMO_SITE", TestEnvironment::closedPortBase().toUtf8());
     }
     auto unset = qScopeGuard([] { qunsetenv("VINTRA_DEMO_SITE"); });
-    const QString makerSite = makerAnswers ? maker_.base() : closedPortBase();
+    const QString makerSite = makerAnswers ? maker_.base() : TestEnvironment::closedPortBase();
     auto window = StartTestWindow(installation(QStringLiteral("home"), makerSite));
     TQuorBrowser &WB = *window->core().WB;
     QSignalSpy probed(&window->core().homeProbe(), &HomePageProbe::finished);
@@ -219,7 +211,7 @@ void TestWindowUse::homePageBlocks()
 
 void TestWindowUse::homePageLinksLeadSomewhere()
 {
-    const QString folder = installation(QStringLiteral("links"), closedPortBase());
+    const QString folder = installation(QStringLiteral("links"), TestEnvironment::closedPortBase());
     TestEnvironment::writeFile(folder + "templates/Sample.qtp", "not a library");
     TestEnvironment::writeFile(folder + "examples/demo-site/index.html", "<html><body>demo index</body></html>");
     auto window = StartTestWindow(folder);
@@ -240,7 +232,7 @@ void TestWindowUse::homePageLinksLeadSomewhere()
 
 void TestWindowUse::captureOptionsAndGeometryRemembered()
 {
-    const QString folder = installation(QStringLiteral("remember"), closedPortBase());
+    const QString folder = installation(QStringLiteral("remember"), TestEnvironment::closedPortBase());
     {
         auto first = StartTestWindow(folder);
         QVERIFY(first->isMaximized()); // nothing kept yet
@@ -274,7 +266,7 @@ void TestWindowUse::templateNamedRelativeToTheUsersFolder()
         }
     });
     closer.start(50);
-    const QString folder = installation(QStringLiteral("relative"), closedPortBase());
+    const QString folder = installation(QStringLiteral("relative"), TestEnvironment::closedPortBase());
     TfrmVintra::Options options;
     options.programFolder = folder;
     // "vintra DemoDirectory.qtp" typed in the templates folder.
@@ -291,7 +283,7 @@ void TestWindowUse::templateNamedRelativeToTheUsersFolder()
 
 void TestWindowUse::sortArrowFollowsTheGrid()
 {
-    auto window = StartTestWindow(installation(QStringLiteral("sort"), closedPortBase()));
+    auto window = StartTestWindow(installation(QStringLiteral("sort"), TestEnvironment::closedPortBase()));
     GridModel &grid = *window->core().lv;
     grid.setColumnCaption(0, QStringLiteral("Name"));
     grid.appendColumn(QStringLiteral("City"), 100);

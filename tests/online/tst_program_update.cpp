@@ -39,15 +39,6 @@ QString upgradeMessage(const QString &base, const QString &local, const QString 
            + remote;
 }
 
-// A local port that nobody listens on.
-QString closedPortBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -186,7 +177,7 @@ void TestProgramUpdate::answersThatAreNoDateSaySo()
 
 void TestProgramUpdate::unreachableSiteSaysWhy()
 {
-    const QString base = closedPortBase();
+    const QString base = TestEnvironment::closedPortBase();
     CoreUnderTest core(QStringLiteral("unreachable"), base);
     QElapsedTimer clock;
     clock.start();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QtGlobal>
 
 namespace {
@@ -33,6 +34,15 @@ QString TestEnvironment::freshFolder(const QString &name)
     dir.removeRecursively();
     QDir().mkpath(dir.path());
     return dir.path();
+}
+
+QString TestEnvironment::closedPortBase()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
 QStringList TestEnvironment::csvLines(const QString &path)

@@ -10,6 +10,8 @@ namespace TestEnvironment {
 void quietEngineMessages();
 // A folder under the test's own temporary area, created empty.
 QString freshFolder(const QString &name);
+// "http://127.0.0.1:PORT/" for a local port nobody listens on.
+QString closedPortBase();
 // Writes bytes to path, making its folder; false when it cannot.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The lines of a CSV file Vintra wrote (UTF-8 after a byte-order mark,
