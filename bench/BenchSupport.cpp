@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "DataSet.h"
+#include "grid/GridColumns.h"
 #include "grid/GridModel.h"
 
 #include <QFile>
@@ -55,6 +56,12 @@ void Bench::resetPeak()
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
+}
+
+void Bench::shapeGrid(GridModel &grid)
+{
+    WriteColumnHeaders(grid, DataSet::kColumns, QStringLiteral("Name|City|Street|Phone|Mail|Web|Notes|Extra"));
+    GetColWidths(grid, DataSet::kColumns, QStringLiteral("200|120|120|90|140|140|200|80|"));
 }
 
 int Bench::takePage(GridModel &grid, const QStringList &lines)

@@ -39,6 +39,9 @@ inline double maximum(const std::vector<double> &v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
+// The grid's captions and widths for DataSet's lines.
+void shapeGrid(GridModel &grid);
+
 // The intake of one page as the capture does it: split each line at "¤",
 // skip it when the grid already holds it, add it otherwise. Returns the
 // rows added.

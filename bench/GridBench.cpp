@@ -23,12 +23,6 @@ namespace {
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 constexpr int kTimedPages = 100;
 constexpr int kPagesInARow = 5;
-
-void shape(GridModel &grid)
-{
-    WriteColumnHeaders(grid, DataSet::kColumns, QStringLiteral("Name|City|Street|Phone|Mail|Web|Notes|Extra"));
-    GetColWidths(grid, DataSet::kColumns, QStringLiteral("200|120|120|90|140|140|200|80|"));
-}
 }
 
 int main(int argc, char **argv)
@@ -57,7 +51,7 @@ int main(int argc, char **argv)
     report("rows", rows);
 
     GridModel grid(kLocale);
-    shape(grid);
+    shapeGrid(grid);
     const double baseMB = residentMB();
     const double baseAnonMB = anonymousMB();
     resetPeak();
@@ -83,7 +77,7 @@ int main(int argc, char **argv)
     // size does.
     {
         GridModel small(kLocale);
-        shape(small);
+        shapeGrid(small);
         std::uint64_t smallNext = 0;
         fillTo(small, data, 10000, smallNext);
         std::vector<double> smallPages, largePages;

@@ -24,12 +24,6 @@ const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 constexpr int kPageLines = 100;
 constexpr int kTimedPages = 100;
 
-void shape(GridModel &grid)
-{
-    WriteColumnHeaders(grid, DataSet::kColumns, QStringLiteral("Name|City|Street|Phone|Mail|Web|Notes|Extra"));
-    GetColWidths(grid, DataSet::kColumns, QStringLiteral("200|120|120|90|140|140|200|80|"));
-}
-
 // The intake of one page as the capture does it, through the journal.
 int takePage(CaptureJournal &journal, const GridModel &grid, const QStringList &lines)
 {
@@ -89,7 +83,7 @@ int main(int argc, char **argv)
     int pageNumber = 0;
     {
         GridModel grid(kLocale);
-        shape(grid);
+        shapeGrid(grid);
         CaptureJournal journal(path);
         journal.startFresh(grid);
         journal.beginRun(QStringLiteral("/bench/listing.qtp"), QStringLiteral("Listing"));
