@@ -27,7 +27,6 @@ bool JournalKeeper::open(const QString &path)
 {
     journal_.reset();
     lock_.reset();
-    following_ = false;
     path_ = QFileInfo(path).absoluteFilePath();
     QDir().mkpath(QFileInfo(path_).absolutePath());
     // Two programs following two grids in one file would each undo the
@@ -121,7 +120,6 @@ void JournalKeeper::startFresh()
 
 void JournalKeeper::tookUpGrid()
 {
-    following_ = true;
     if (const auto before = std::exchange(templateBefore_, std::nullopt))
         templateChanged(before->first, before->second);
 }
@@ -131,7 +129,6 @@ QString JournalKeeper::setAside()
     if (!journal_)
         return QString();
     journal_.reset();
-    following_ = false;
     QString movedTo;
     try {
         movedTo = CaptureJournal::setAside(path_);
@@ -198,21 +195,21 @@ int JournalKeeper::deduplicate(const TDupeArray &flags)
 
 void JournalKeeper::gridSorted(int column, Qt::SortOrder order)
 {
-    if (rebuilding_ || !following_)
+    if (rebuilding_ || !following())
         return;
     attempt([&](CaptureJournal &journal) { journal.recordSort(column, order); });
 }
 
 void JournalKeeper::columnsChanged()
 {
-    if (!following_)
+    if (!following())
         return; // taken up with the grid
     attempt([](CaptureJournal &journal) { journal.recordColumns(); });
 }
 
 void JournalKeeper::templateChanged(const QString &path, const QString &name)
 {
-    if (!following_) {
+    if (!following()) {
         templateBefore_ = std::pair{path, name};
         return;
     }

@@ -76,6 +76,7 @@ private:
     template <typename Step> bool attempt(Step &&step);
     // Once the journal follows the grid: the template opened before.
     void tookUpGrid();
+    bool following() const { return journal_ && journal_->follows(); }
 
     GridModel &grid_;
     Notices &notices_;
@@ -83,6 +84,5 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<CaptureJournal> journal_;
     bool rebuilding_ = false;
-    bool following_ = false; // the grid is taken up (restore() or startFresh())
     std::optional<std::pair<QString, QString>> templateBefore_; // path, name
 };

@@ -121,6 +121,9 @@ public:
     // Forgets the grid it held and follows `grid` as it stands. The rows of
     // a grid taken up in a column order come back in caption order.
     void startFresh(GridModel &grid);
+    // A grid is taken up (restore() or startFresh()): the steps below may
+    // be recorded.
+    bool follows() const { return grid_ != nullptr; }
 
     // ---- capture
     // `resumes`: the run goes on with a run cut off before.
