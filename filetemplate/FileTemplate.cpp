@@ -92,7 +92,8 @@ void FileTemplate::fillDetails(IHostDocument &document, PageRecords &page)
     // The host's default: two pages of one site at once.
     const int atOnce = detailPagesAtOnce_ ? detailPagesAtOnce_() : 2;
     const DetailRows details =
-        ReadDetails(document, *browser, settings_, library_, page.links, atOnce, [this] { return stopRequested(); });
+        ReadDetails(document, *browser, settings_, library_, page.links, pageTexts_.get(), atOnce,
+                    [this] { return stopRequested(); });
     for (std::size_t r = 0; r < page.rows.size() && r < details.rows.size(); ++r) {
         qsizetype next = 0;
         for (std::size_t k = 0; k < settings_.columns.size(); ++k)

@@ -4,6 +4,7 @@
 // contract as a template library, so the host treats both alike.
 
 #include "PageReading.h"
+#include "PageTexts.h"
 #include "TemplateFile.h"
 
 #include "PluginKit.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace filetemplate {
@@ -28,6 +30,9 @@ public:
     // How many detail pages of one site may be asked for at once, asked
     // before each page's details (the user's settings may change).
     void setDetailPagesAtOnce(std::function<int()> atOnce) { detailPagesAtOnce_ = std::move(atOnce); }
+    // Where detail pages are read from their text; without it every detail
+    // page loads in a browser.
+    void setPageTexts(std::shared_ptr<PageTextSource> texts) { pageTexts_ = std::move(texts); }
     // Everything told so far, also without a handler.
     const QStringList &problems() const { return problems_; }
     const TemplateSettings &settings() const { return settings_; }
@@ -57,6 +62,7 @@ private:
     ColumnFilters filters_;
     ProblemHandler problemHandler_;
     std::function<int()> detailPagesAtOnce_;
+    std::shared_ptr<PageTextSource> pageTexts_;
     QStringList problems_;
     std::set<int> columnsToldMissing_;
     bool selectorsChecked_ = false;

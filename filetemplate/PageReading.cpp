@@ -1,16 +1,20 @@
 #include "PageReading.h"
 
 #include "PageScripts.h"
+#include "PageTexts.h"
 
 #include "PluginKit.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <algorithm>
-#include <atomic>
+#include <deque>
+#include <memory>
 
 namespace filetemplate {
 
@@ -103,58 +107,135 @@ struct FetchedDetails {
     std::vector<Outcome> outcomes;
 };
 
-FetchedDetails FetchDetails(IHostDocument &listPage, const TemplateSettings &settings, const QString &library,
-                            const QStringList &links, int atOnce, const std::function<bool()> &stopRequested)
+bool SameSite(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(-1) == b.port(-1);
+}
+
+// Most of pages' text read in one script call (one larger page goes alone).
+constexpr qsizetype MaxBytesPerRead = 4 << 20;
+
+// Reads the detail columns of pages fetched as text in the list page, which
+// parses each without running it. A page whose text cannot be decoded with
+// certainty, or lacks a column, stays to be loaded in a browser. The first
+// call leaves the reading function in the page (installed), so that the
+// calls that follow need not send the whole library again.
+void ReadTexts(IHostDocument &listPage, const TemplateSettings &settings, const QString &library,
+               const std::vector<PageText> &texts, bool &installed, FetchedDetails &out)
 {
     const int width = DetailColumnCount(settings);
-    FetchedDetails out;
-    out.rows.assign(std::size_t(links.size()), QStringList(width));
-    out.outcomes.assign(std::size_t(links.size()), Outcome::InBrowser);
-    static std::atomic<unsigned> runs{0};
-    const QString token = QStringLiteral("d%1").arg(++runs);
+    QJsonArray pages;
+    for (const PageText &t : texts)
+        pages.append(QJsonObject{{QStringLiteral("address"), t.address},
+                                 {QStringLiteral("type"), t.contentType},
+                                 {QStringLiteral("bytes"), QString::fromLatin1(t.body.toBase64())}});
     QJsonObject cfg = DetailConfig(settings);
-    cfg.insert(QStringLiteral("token"), token);
-    cfg.insert(QStringLiteral("links"), QJsonArray::fromStringList(links));
-    cfg.insert(QStringLiteral("atOnce"), std::max(1, atOnce));
-    cfg.insert(QStringLiteral("timeoutMs"), std::max(1, settings.detail.timeoutMs));
+    cfg.insert(QStringLiteral("pages"), pages);
+    const QString call = QStringLiteral("window.vintraDetailRead(%1);")
+                             .arg(QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact)));
     bool ok = false;
-    if (Eval(listPage, CallScript(library, "vintraDetailFetch", cfg), &ok) != QLatin1String("started") || !ok)
-        return out; // all to the browsers
-    const std::string quoted = vintra::kit::jsString(token.toStdString());
-    const std::string poll = "typeof vintraDetailPoll !== 'function' || vintraDetailPoll(" + quoted + ")";
-    // The page settles every link within two deadlines a request; the
-    // requests run atOnce at a time. The slices let a stop end the wait.
-    const qint64 rounds = (links.size() + std::max(1, atOnce) - 1) / std::max(1, atOnce);
-    QDeadlineTimer deadline(2 * (rounds + 1) * qint64(std::max(1, settings.detail.timeoutMs)) + 5000);
-    while (!stopRequested() && !deadline.hasExpired()) {
-        if (vintra::kit::waitForScript(listPage, poll, 500))
-            break;
-        bool answers = false;
-        evalScript(listPage, "1", &answers);
-        if (!answers)
-            break; // the page is gone or closed to the template
+    QString answer;
+    if (installed)
+        answer = Eval(listPage, call, &ok);
+    if (!ok) {
+        answer = Eval(listPage, library + QStringLiteral("\nwindow.vintraDetailRead = vintraDetailRead;\n") + call, &ok);
+        installed = ok;
     }
-    const std::string taken =
-        evalScript(listPage, "typeof vintraDetailTaken === 'function' ? vintraDetailTaken(" + quoted + ") : ''", &ok);
-    if (stopRequested() || !ok)
+    const QJsonArray rows = QJsonDocument::fromJson(answer.toUtf8()).array();
+    for (qsizetype k = 0; ok && k < rows.size() && k < qsizetype(texts.size()); ++k) {
+        if (!rows.at(k).isArray())
+            continue;
+        QStringList values;
+        for (const QJsonValue &v : rows.at(k).toArray())
+            values << v.toString();
+        while (values.size() < width)
+            values << QString();
+        const auto index = std::size_t(texts[std::size_t(k)].ticket);
+        out.rows[index] = values;
+        out.outcomes[index] = Outcome::Read;
+    }
+}
+
+FetchedDetails FetchDetails(IHostDocument &listPage, PageTextSource *source, const TemplateSettings &settings,
+                            const QString &library, const QStringList &links, int atOnce,
+                            const std::function<bool()> &stopRequested)
+{
+    FetchedDetails out;
+    out.rows.assign(std::size_t(links.size()), QStringList(DetailColumnCount(settings)));
+    out.outcomes.assign(std::size_t(links.size()), Outcome::InBrowser);
+    if (!source)
         return out;
-    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(taken)).object();
-    const QJsonArray how = o.value(QStringLiteral("how")).toArray();
-    const QJsonArray rows = o.value(QStringLiteral("rows")).toArray();
-    for (qsizetype k = 0; k < links.size() && k < how.size(); ++k) {
-        const QString outcome = how.at(k).toString();
-        if (outcome == QLatin1String("empty")) {
+    // Only pages of the records' own site: what it sends its visitors.
+    const QString listAddress = QString::fromStdString(vintra::kit::documentText(listPage, listPage.GetURL()));
+    const QUrl site(listAddress);
+    std::deque<int> toAsk;
+    for (qsizetype k = 0; k < links.size(); ++k) {
+        if (links[k].isEmpty())
             out.outcomes[std::size_t(k)] = Outcome::Read;
-        } else if (outcome == QLatin1String("failed")) {
-            out.outcomes[std::size_t(k)] = Outcome::Failed;
-        } else if (outcome == QLatin1String("read")) {
-            QStringList values;
-            for (const QJsonValue &v : rows.at(k).toArray())
-                values << v.toString();
-            while (values.size() < width)
-                values << QString();
-            out.rows[std::size_t(k)] = values;
-            out.outcomes[std::size_t(k)] = Outcome::Read;
+        else if (SameSite(site.resolved(QUrl(links[k])), site))
+            toAsk.push_back(int(k));
+    }
+    const std::unique_ptr<PageTextRequests> requests = source->open();
+    const int timeoutMs = std::max(1, settings.detail.timeoutMs);
+    std::vector<int> tries(std::size_t(links.size()), 0);
+    bool installed = false;
+    int asked = 0;
+    const auto askMore = [&] {
+        while (asked < std::max(1, atOnce) && !toAsk.empty() && !stopRequested()) {
+            const int k = toAsk.front();
+            toAsk.pop_front();
+            ++tries[std::size_t(k)];
+            ++asked;
+            requests->request(k, site.resolved(QUrl(links[k])).toString(), listAddress, timeoutMs);
+        }
+    };
+    askMore();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (asked > 0 && !stopRequested()) {
+        std::vector<PageText> answers = requests->answers(100);
+        if (answers.empty()) {
+            // Slow pages: the list page must still be there to read them,
+            // and the host sees the template at work.
+            if (quiet.hasExpired(1000)) {
+                bool alive = false;
+                evalScript(listPage, "1", &alive);
+                if (!alive)
+                    break;
+                quiet.restart();
+            }
+            continue;
+        }
+        quiet.restart();
+        std::vector<PageText> toRead;
+        for (PageText &a : answers) {
+            --asked;
+            const auto k = std::size_t(a.ticket);
+            const bool html = a.contentType.isEmpty() || a.contentType.contains(QLatin1String("html"), Qt::CaseInsensitive);
+            const bool answered = a.outcome == PageText::Outcome::Answered && a.status >= 200 && a.status < 300;
+            if (a.outcome == PageText::Outcome::Unreachable || (answered && !html))
+                continue; // to a browser
+            if (answered) {
+                toRead.push_back(std::move(a));
+                continue;
+            }
+            // An error status, or no answer in time: once more, then told.
+            if (tries[k] < 2)
+                toAsk.push_front(a.ticket);
+            else
+                out.outcomes[k] = Outcome::Failed;
+        }
+        // The site works on the next pages while these are read.
+        askMore();
+        while (!toRead.empty() && !stopRequested()) {
+            std::vector<PageText> batch;
+            qsizetype bytes = 0;
+            while (!toRead.empty() && (batch.empty() || bytes + toRead.back().body.size() <= MaxBytesPerRead)) {
+                bytes += toRead.back().body.size();
+                batch.push_back(std::move(toRead.back()));
+                toRead.pop_back();
+            }
+            ReadTexts(listPage, settings, library, batch, installed, out);
         }
     }
     return out;
@@ -195,14 +276,14 @@ void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const 
 }
 
 DetailRows ReadDetails(IHostDocument &listPage, IHostBrowser &browser, const TemplateSettings &settings,
-                       const QString &library, const QStringList &links, int fetchesAtOnce,
+                       const QString &library, const QStringList &links, PageTextSource *texts, int fetchesAtOnce,
                        const std::function<bool()> &stopRequested)
 {
     DetailRows out;
     out.rows.assign(std::size_t(links.size()), QStringList(DetailColumnCount(settings)));
     QStringList toLoad = links;
     if (!settings.detail.inBrowser && settings.detail.waitFor.isEmpty()) {
-        const FetchedDetails fetched = FetchDetails(listPage, settings, library, links, fetchesAtOnce, stopRequested);
+        const FetchedDetails fetched = FetchDetails(listPage, texts, settings, library, links, fetchesAtOnce, stopRequested);
         for (qsizetype k = 0; k < links.size(); ++k) {
             const Outcome outcome = fetched.outcomes[std::size_t(k)];
             if (outcome == Outcome::InBrowser)

@@ -15,6 +15,8 @@
 
 namespace filetemplate {
 
+class PageTextSource;
+
 // Most records read from one page in one call, and about how long the
 // script may take; the rest of such a page is reported as left out.
 inline constexpr int MaxRecordsPerRead = 20000;
@@ -48,19 +50,20 @@ bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings);
 // empty for an empty link, a page that could not be read in time (tried
 // twice), and every link after stopRequested() turned true.
 //
-// Each detail page is first read from its text, fetched by the records'
-// own page (listPage) with its cookies, at most fetchesAtOnce at a time:
-// no scripts run, nothing else loads. A page of another site, or one where
-// a column is not found that way (its scripts may write it), is
-// then loaded in the lent browser and those the host lends beside it,
-// several at once. With the template's detail.inBrowser or a detail wait
-// selector every page is loaded in a browser.
+// Each detail page of the records' own site is first read from its text,
+// which texts (the host's) fetches at most fetchesAtOnce at a time and the
+// list page reads without running it: no scripts run, nothing else loads.
+// A page of another site, one where a column is not found that way (its
+// scripts may write it), one not sent as HTML, or every page when there
+// are no texts, is then loaded in the lent browser and those the host
+// lends beside it, several at once. With the template's detail.inBrowser
+// or a detail wait selector every page is loaded in a browser.
 struct DetailRows {
     std::vector<QStringList> rows;
     QStringList unread; // links whose page could not be read
 };
 DetailRows ReadDetails(IHostDocument &listPage, IHostBrowser &browser, const TemplateSettings &settings,
-                       const QString &library, const QStringList &links, int fetchesAtOnce,
+                       const QString &library, const QStringList &links, PageTextSource *texts, int fetchesAtOnce,
                        const std::function<bool()> &stopRequested);
 
 // On a detail page shown in a browser (document): whether reading it from

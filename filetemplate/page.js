@@ -180,94 +180,25 @@ function vintraClickControl(cfg) {
   return 'clicked';
 }
 
-// Detail pages read from their text, fetched by the page whose records they
-// belong to: none of their scripts run and nothing else of them loads.
-// cfg: {token, links, columns, atOnce, timeoutMs}. Each link ends as
-// 'read' (its row filled), 'browser' (to be loaded in a browser: another
-// site, not HTML, a text that cannot be decoded with certainty, no answer
-// at all, or a column not found in it, as when its scripts write it),
-// 'failed' (an error status or no answer in time, twice) or 'empty'.
-// New requests start only while the program keeps polling, so that a run
-// that was stopped asks for no more pages.
-function vintraDetailFetch(cfg) {
-  var all = window.__vintraDetailFetches || (window.__vintraDetailFetches = {});
-  var s = {cfg: cfg, next: 0, running: 0, left: cfg.links.length, rows: [], how: [], polled: Date.now()};
-  all[cfg.token] = s;
-  // Scripts run inside a function: the calls that follow need these kept.
-  window.vintraDetailPoll = vintraDetailPoll;
-  window.vintraDetailTaken = vintraDetailTaken;
-  vintraDetailPump(s);
-  return 'started';
+// Detail pages read from their text, fetched by the program:
+// cfg: {columns, pages: [{address, type, bytes}]}, bytes in base64, type the
+// content type it was sent with. For each page its row, or null when it must
+// be loaded in a browser: a text that cannot be decoded with certainty, or a
+// column not found in it, as when its scripts write it.
+function vintraDetailRead(cfg) {
+  return JSON.stringify(cfg.pages.map(function (page) {
+    var text = vintraDecodePage(vintraBase64Bytes(page.bytes), page.type);
+    if (text === null) return null;
+    var row = vintraDetailRow(vintraParsedPage(text, page.address), cfg.columns);
+    return row.indexOf('') >= 0 ? null : row;
+  }));
 }
 
-function vintraDetailPolledLately(s) {
-  return Date.now() - s.polled < 2000;
-}
-
-function vintraDetailPump(s) {
-  while (s.running < s.cfg.atOnce && s.next < s.cfg.links.length && vintraDetailPolledLately(s)) {
-    var k = s.next++;
-    var link = s.cfg.links[k];
-    if (!link || !vintraSameOrigin(link)) {
-      s.how[k] = link ? 'browser' : 'empty';
-      s.left--;
-      continue;
-    }
-    s.running++;
-    vintraDetailFetchOne(s, k, 2);
-  }
-}
-
-function vintraSameOrigin(link) {
-  try { return new URL(link, location.href).origin === location.origin; } catch (e) { return false; }
-}
-
-function vintraDetailFetchOne(s, k, tries) {
-  // The site's part is over once the page is in: the next request may go.
-  var holding = true;
-  var release = function () {
-    if (!holding) return;
-    holding = false;
-    s.running--;
-    vintraDetailPump(s);
-  };
-  var settled = false;
-  var settle = function (how, row) {
-    if (settled) return;
-    settled = true;
-    s.how[k] = how;
-    s.rows[k] = row || null;
-    s.left--;
-    release();
-    // The program polls for the end; this ends its pause at once.
-    if (s.left === 0) console.log('__vintra_wake__');
-  };
-  var abort = new AbortController();
-  var timer = setTimeout(function () { abort.abort(); }, s.cfg.timeoutMs);
-  var again = function () {
-    clearTimeout(timer);
-    if (tries <= 1) settle('failed');
-    else if (vintraDetailPolledLately(s)) vintraDetailFetchOne(s, k, tries - 1);
-    else settle('browser'); // tried again there, unless the run was stopped
-  };
-  fetch(s.cfg.links[k], {credentials: 'same-origin', redirect: 'follow', signal: abort.signal}).then(function (response) {
-    if (!response.ok) return again();
-    var type = response.headers.get('content-type') || '';
-    if (type && !/html/i.test(type)) { clearTimeout(timer); return settle('browser'); }
-    return response.arrayBuffer().then(function (bytes) {
-      clearTimeout(timer);
-      release();
-      var text = vintraDecodePage(bytes, type);
-      var row = text === null ? null : vintraDetailRow(vintraParsedPage(text, response.url || s.cfg.links[k]), s.cfg.columns);
-      if (!row || row.indexOf('') >= 0) settle('browser');
-      else settle('read', row);
-    }, again);
-  }, function (e) {
-    // Aborted: no answer in time. Anything else (refused, blocked by the
-    // site's rules) is left to a browser, which says why.
-    if (abort.signal.aborted) again();
-    else { clearTimeout(timer); settle('browser'); }
-  }).catch(function () { settle('browser'); });
+function vintraBase64Bytes(base64) {
+  var binary = atob(base64);
+  var bytes = new Uint8Array(binary.length);
+  for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }
 
 // The text of a page's bytes in the character set it declares (in its
@@ -313,7 +244,11 @@ function vintraParsedPage(text, address) {
 function vintraDetailTextCheck(cfg) {
   window.__vintraTextCheck = '';
   var live = JSON.stringify(vintraDetailRow(document, cfg.columns));
-  var answer = function (v) { window.__vintraTextCheck = v; };
+  var answer = function (v) {
+    window.__vintraTextCheck = v;
+    // The program polls for the answer; this ends its pause at once.
+    console.log('__vintra_wake__');
+  };
   fetch(location.href, {credentials: 'same-origin', redirect: 'follow'}).then(function (response) {
     if (!response.ok) return answer('unknown');
     var type = response.headers.get('content-type') || '';
@@ -326,25 +261,4 @@ function vintraDetailTextCheck(cfg) {
     });
   }).catch(function () { answer('unknown'); });
   return 'started';
-}
-
-// True when every link is settled, or when there is nothing to wait for.
-// Each call keeps the requests going.
-function vintraDetailPoll(token) {
-  var s = window.__vintraDetailFetches && window.__vintraDetailFetches[token];
-  if (!s) return true;
-  s.polled = Date.now();
-  vintraDetailPump(s);
-  return s.left === 0;
-}
-
-// The outcome, {rows, how}, as a JSON text; '' when unknown. Requests
-// still on their way are left to end unheard.
-function vintraDetailTaken(token) {
-  var all = window.__vintraDetailFetches;
-  var s = all && all[token];
-  if (!s) return '';
-  delete all[token];
-  s.polled = 0;
-  return JSON.stringify({rows: s.rows, how: s.how});
 }

@@ -86,6 +86,12 @@ void TPlugin::SetDetailPagesAtOnce(std::function<int()> atOnce)
         fFileTemplate->setDetailPagesAtOnce(std::move(atOnce));
 }
 
+void TPlugin::SetPageTexts(std::shared_ptr<filetemplate::PageTextSource> texts)
+{
+    if (fFileTemplate)
+        fFileTemplate->setPageTexts(std::move(texts));
+}
+
 void TPlugin::Unload() noexcept
 {
     // The object's code lives in the library: release before unloading.

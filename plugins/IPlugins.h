@@ -9,11 +9,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace filetemplate {
 class FileTemplate;
+class PageTextSource;
 }
 
 // A template library that cannot be used. what() is the text the program
@@ -62,6 +64,8 @@ public:
     void SetProblemHandler(std::function<void(const QString &)> handler);
     // How many detail pages of one site a template file may ask for at once.
     void SetDetailPagesAtOnce(std::function<int()> atOnce);
+    // Where a template file reads detail pages from their text.
+    void SetPageTexts(std::shared_ptr<filetemplate::PageTextSource> texts);
 
 private:
     void Unload() noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageTextFetcher.h"
 #include "TemplateThread.h"
 #include "browser/BrowserPool.h"
 #include "browser/BrowserSet.h"
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class FormState;
 class GridModel;
@@ -79,6 +81,7 @@ private:
     IHostBrowser *lentAssist_ = nullptr;
     BrowserPool::LimitsSource detailLimits_;
     BrowserPool detailBrowsers_{[this] { return detailLimits_ ? detailLimits_() : BrowserPool::Limits{}; }};
+    std::shared_ptr<PageTextFetcher> pageTexts_; // made with the first template
     TemplateThread thread_;
     bool runGoing_ = false;
 };

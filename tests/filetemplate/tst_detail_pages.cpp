@@ -1,5 +1,5 @@
 // Detail pages read several at once: a template file's detail columns in the
-// real engine, read from the pages' text fetched by the list page, or loaded
+// real engine, read from the pages' text the host fetches, or loaded
 // in the browser the host lends and those its pool lends beside it, against
 // a server that holds each detail page for a while and counts how many it
 // holds at the same time.
@@ -9,6 +9,7 @@
 #include "browser/EventWait.h"
 #include "filetemplate/FileTemplate.h"
 #include "filetemplate/PageScripts.h"
+#include "plugins/PageTextFetcher.h"
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
@@ -92,6 +93,7 @@ class DetailPagesTest : public QObject {
     std::unique_ptr<TQuorBrowser> wb2;
     BrowserPool::Limits limits;
     std::unique_ptr<BrowserPool> pool;
+    std::shared_ptr<PageTextFetcher> texts;
 
     // The lines ExtractData gives for a list page, with e-mails wanted.
     QStringList extractWithEmails(FileTemplate *t, HostBrowser *lent, const QString &list = QStringLiteral("/list"))
@@ -99,20 +101,29 @@ class DetailPagesTest : public QObject {
         t->SetBrowser(lent);
         t->SetWantsEmail(1);
         t->setDetailPagesAtOnce([this] { return limits.ofOneSite(); });
+        t->setPageTexts(texts);
         if (!open(*wb2, server.url(list).toString()))
             return {};
         return extract(t, *wb2);
     }
 
-    // How the shop's detail page was asked for: "text" when the list page
-    // fetched it, "browser" when a browser loaded it, in that order.
+    // How the shop's detail page was asked for: "text" when read from its
+    // text, "browser" when a browser loaded it, in that order.
     QStringList waysAsked(const std::string &path) const
     {
         QStringList ways;
+        for (const TestHttpServer::RecordedRequest &r : requestsFor(path))
+            ways << (r.header("Sec-Fetch-Dest") == "document" ? QStringLiteral("browser") : QStringLiteral("text"));
+        return ways;
+    }
+
+    std::vector<TestHttpServer::RecordedRequest> requestsFor(const std::string &path) const
+    {
+        std::vector<TestHttpServer::RecordedRequest> found;
         for (const TestHttpServer::RecordedRequest &r : server.requests())
             if (r.path == path)
-                ways << (r.header("Sec-Fetch-Dest") == "document" ? QStringLiteral("browser") : QStringLiteral("text"));
-        return ways;
+                found.push_back(r);
+        return found;
     }
 
 private slots:
@@ -144,16 +155,19 @@ private slots:
                             "text/html");
         });
         ServeShops();
+        ServeMembers();
         server.start();
         host = std::make_unique<QWidget>();
         host->setAttribute(Qt::WA_DontShowOnScreen);
         wb2 = std::make_unique<TQuorBrowser>(QStringLiteral("wb2"), host.get());
         host->show();
         pool = std::make_unique<BrowserPool>([this] { return limits; });
+        texts = std::make_shared<PageTextFetcher>(*wb2->page()->profile());
     }
 
     void cleanupTestCase()
     {
+        texts.reset();
         pool.reset();
         wb2.reset();
         host.reset();
@@ -294,6 +308,37 @@ private slots:
         lent->Release();
     }
 
+    // A page read from its text is asked for as the browser would ask: with
+    // the session cookie the list page set and the browser's identity; what
+    // it sets in turn reaches the browser.
+    void aDetailPageReadFromItsTextIsAskedForWithTheBrowsersCookies()
+    {
+        limits = {4, 2};
+        server.clearRequests();
+        auto *lent = new HostBrowser(wb2.get(), pool.get());
+        auto *t = new FileTemplate(firmsWithEmail(false), QStringLiteral("members.qtpj"));
+        const QStringList lines = extractWithEmails(t, lent, QStringLiteral("/members"));
+        QCOMPARE(lines, (QStringList{QStringLiteral("Firm 1\u00A4firm1@example.org"),
+                                     QStringLiteral("Firm 2\u00A4firm2@example.org")}));
+        for (const char *member : {"/member/1", "/member/2"}) {
+            QCOMPARE(waysAsked(member).join(u','), QStringLiteral("text"));
+            const TestHttpServer::RecordedRequest asked = requestsFor(member).front();
+            QVERIFY2(QString::fromStdString(asked.header("Cookie")).contains(QStringLiteral("session=s3cr3t")),
+                     asked.header("Cookie").c_str());
+            QCOMPARE(asked.header("User-Agent"), requestsFor("/members").front().header("User-Agent"));
+            QVERIFY(asked.header("Referer").find("/members") != std::string::npos);
+        }
+        // The cookie reaches the browser's store a moment after the page.
+        bool seenByBrowser = false;
+        for (int k = 0; k < 20 && !seenByBrowser; ++k) {
+            QVERIFY(open(*wb2, server.url(QStringLiteral("/members")).toString()));
+            seenByBrowser = requestsFor("/members").back().header("Cookie").find("seen=") != std::string::npos;
+        }
+        QVERIFY(seenByBrowser);
+        t->Release();
+        lent->Release();
+    }
+
     // What the maker asks on the detail page it shows, before it lets the
     // capture read such pages from their text.
     void aDetailPageTellsWhetherItsTextGivesWhatItShows_data()
@@ -358,6 +403,30 @@ private:
             res.set_content("<html><head><meta charset='windows-1252'></head><body><p class='owner'>Jos\xe9 Nu\xf1" "ez</p>"
                             "<a class='mail' href='mailto:jose@example.org'>mail</a>"
                             "<a class='site' href='https://example.org/jose'>site</a></body></html>",
+                            "text/html");
+        });
+    }
+
+    // A list page that opens a session (a cookie scripts cannot read); its
+    // detail pages give an e-mail only within it, and note the last one seen.
+    void ServeMembers()
+    {
+        server.get("/members", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Set-Cookie", "session=s3cr3t; Path=/; HttpOnly");
+            res.set_content("<html><body><table id='firms'>"
+                            "<tr class='firm'><td class='n'><a href='/member/1'>Firm 1</a></td></tr>"
+                            "<tr class='firm'><td class='n'><a href='/member/2'>Firm 2</a></td></tr>"
+                            "</table></body></html>",
+                            "text/html");
+        });
+        server.get(R"(/member/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            const std::string k = req.matches[1];
+            if (req.get_header_value("Cookie").find("session=s3cr3t") == std::string::npos) {
+                res.set_content("<html><body>Please sign in.</body></html>", "text/html");
+                return;
+            }
+            res.set_header("Set-Cookie", "seen=" + k + "; Path=/");
+            res.set_content("<html><body><a class='mail' href='mailto:firm" + k + "@example.org'>write</a></body></html>",
                             "text/html");
         });
     }
