@@ -112,6 +112,14 @@ bool SameSite(const QUrl &a, const QUrl &b)
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port(-1) == b.port(-1);
 }
 
+// A page the site keeps for a signed-in browser or refuses to a program
+// (HTTP authentication, a check of who asks) may still show in a browser.
+bool RefusedThisWay(const PageText &answer)
+{
+    return answer.outcome == PageText::Outcome::Answered
+           && (answer.status == 401 || answer.status == 403 || answer.status == 407);
+}
+
 // Most of pages' text read in one script call (one larger page goes alone).
 constexpr qsizetype MaxBytesPerRead = 4 << 20;
 
@@ -190,9 +198,13 @@ FetchedDetails FetchDetails(IHostDocument &listPage, PageTextSource *source, con
         }
     };
     askMore();
+    // Every request ends within its deadline, twice at most; the pages are
+    // asked for atOnce at a time.
+    const qint64 rounds = (links.size() + std::max(1, atOnce) - 1) / std::max(1, atOnce);
+    const QDeadlineTimer deadline(2 * (rounds + 1) * qint64(timeoutMs) + 5000);
     QElapsedTimer quiet;
     quiet.start();
-    while (asked > 0 && !stopRequested()) {
+    while (asked > 0 && !stopRequested() && !deadline.hasExpired()) {
         std::vector<PageText> answers = requests->answers(100);
         if (answers.empty()) {
             // Slow pages: the list page must still be there to read them,
@@ -213,7 +225,7 @@ FetchedDetails FetchDetails(IHostDocument &listPage, PageTextSource *source, con
             const auto k = std::size_t(a.ticket);
             const bool html = a.contentType.isEmpty() || a.contentType.contains(QLatin1String("html"), Qt::CaseInsensitive);
             const bool answered = a.outcome == PageText::Outcome::Answered && a.status >= 200 && a.status < 300;
-            if (a.outcome == PageText::Outcome::Unreachable || (answered && !html))
+            if (a.outcome == PageText::Outcome::Unreachable || (answered && !html) || RefusedThisWay(a))
                 continue; // to a browser
             if (answered) {
                 toRead.push_back(std::move(a));

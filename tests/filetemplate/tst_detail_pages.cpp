@@ -155,6 +155,7 @@ private slots:
                             "text/html");
         });
         ServeShops();
+        ServeShopForBrowsersOnly();
         ServeMembers();
         server.start();
         host = std::make_unique<QWidget>();
@@ -273,9 +274,9 @@ private slots:
         QTest::newRow("by default: from their text, in a browser where their scripts write the columns")
             << false
             << QStringList{QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text,browser"),
-                           QStringLiteral("text,browser"), QStringLiteral("text")};
+                           QStringLiteral("text,browser"), QStringLiteral("text"), QStringLiteral("text,browser")};
         QTest::newRow("every page in a browser when the template says so")
-            << true << QStringList(5, QStringLiteral("browser"));
+            << true << QStringList(6, QStringLiteral("browser"));
     }
 
     void detailPagesAreReadFromTheirTextWhereThatGivesTheirValues()
@@ -298,10 +299,12 @@ private slots:
             // What a page shows only without scripts is not read.
             QStringLiteral("Dee's\u00A4\u00A4mailto:dee@example.org\u00A4"),
             // A page in Windows-1252, said in a <meta>.
-            QStringLiteral("Señor\u00A4José Nuñez\u00A4mailto:jose@example.org\u00A4https://example.org/jose")};
+            QStringLiteral("Señor\u00A4José Nuñez\u00A4mailto:jose@example.org\u00A4https://example.org/jose"),
+            // A page the site sends to browsers only.
+            QStringLiteral("Fay's\u00A4Fay Lin\u00A4mailto:fay@example.org\u00A4%1/fay").arg(site)};
         QCOMPARE(lines, expected);
-        const char *shops[] = {"ann", "cafe", "bob", "dee", "jose"};
-        for (int k = 0; k < 5; ++k)
+        const char *shops[] = {"ann", "cafe", "bob", "dee", "jose", "fay"};
+        for (int k = 0; k < 6; ++k)
             QCOMPARE(waysAsked(std::string("/shop/") + shops[k]).join(u','), waysAskedForEachShop[k]);
         QVERIFY2(t->problems().isEmpty(), qPrintable(t->problems().join(u'\n')));
         t->Release();
@@ -374,7 +377,8 @@ private:
                               "<li class='shop'><a href='/shop/cafe'>Café</a></li>"
                               "<li class='shop'><a href='/shop/bob'>Bob's</a></li>"
                               "<li class='shop'><a href='/shop/dee'>Dee's</a></li>"
-                              "<li class='shop'><a href='/shop/jose'>Señor</a></li></ul></body></html>");
+                              "<li class='shop'><a href='/shop/jose'>Señor</a></li>"
+                              "<li class='shop'><a href='/shop/fay'>Fay's</a></li></ul></body></html>");
         server.page("/shop/ann", "<html><body><p class='owner'>Ann <b>Lee</b></p>"
                                  "<a class='mail' href='mailto:ann@example.org'>mail</a>"
                                  "<a class='site' href='../about/ann'>site</a></body></html>");
@@ -427,6 +431,21 @@ private:
             }
             res.set_header("Set-Cookie", "seen=" + k + "; Path=/");
             res.set_content("<html><body><a class='mail' href='mailto:firm" + k + "@example.org'>write</a></body></html>",
+                            "text/html");
+        });
+    }
+
+    // A page refused to whatever does not ask as a browser navigating.
+    void ServeShopForBrowsersOnly()
+    {
+        server.get("/shop/fay", [](const httplib::Request &req, httplib::Response &res) {
+            if (req.get_header_value("Sec-Fetch-Dest") != "document") {
+                res.status = 403;
+                res.set_content("<html><body>Forbidden</body></html>", "text/html");
+                return;
+            }
+            res.set_content("<html><body><p class='owner'>Fay Lin</p><a class='mail' href='mailto:fay@example.org'>mail</a>"
+                            "<a class='site' href='/fay'>site</a></body></html>",
                             "text/html");
         });
     }
