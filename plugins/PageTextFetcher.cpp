@@ -219,11 +219,9 @@ PageTextFetcher::PageTextFetcher(QWebEngineProfile &profile) : shared_(std::make
     qRegisterMetaType<QNetworkCookie>();
     Worker &worker = *shared_->worker;
     worker.userAgent = profile.httpUserAgent().toUtf8();
-    // What the engine sends when the profile names no languages.
-    worker.languages = (profile.httpAcceptLanguage().isEmpty()
-                            ? QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'))
-                            : profile.httpAcceptLanguage())
-                           .toUtf8();
+    // The engine sends the program's language when the profile names none.
+    worker.languages =
+        (profile.httpAcceptLanguage().isEmpty() ? QLocale().bcp47Name() : profile.httpAcceptLanguage()).toUtf8();
     QWebEngineCookieStore *store = profile.cookieStore();
     worker.jar = new MirrorJar(store);
     shared_->thread.setObjectName(QStringLiteral("PageTexts"));

@@ -1,6 +1,7 @@
 #include "TemplateActivation.h"
 
 #include "ActivePlugin.h"
+#include "PageTextFetcher.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridColumns.h"

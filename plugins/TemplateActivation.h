@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PageTextFetcher.h"
 #include "TemplateThread.h"
 #include "browser/BrowserPool.h"
 #include "browser/BrowserSet.h"
@@ -14,6 +13,7 @@ class FormState;
 class GridModel;
 class IHostBrowser;
 class Notices;
+class PageTextFetcher;
 class QTimer;
 struct MakerSite;
 

@@ -135,6 +135,10 @@ private slots:
             rows += "<tr class='firm'><td class='n'><a href='/firm/" + std::to_string(k) + "'>Firm " + std::to_string(k)
                     + "</a></td></tr>";
         server.page("/list", "<html><body><table id='firms'>" + rows + "</table></body></html>");
+        server.page("/two-firms", "<html><body><table id='firms'>"
+                                  "<tr class='firm'><td class='n'><a href='/firm/1'>Firm 1</a></td></tr>"
+                                  "<tr class='firm'><td class='n'><a href='/firm/2'>Firm 2</a></td></tr>"
+                                  "</table></body></html>");
         auto c = counter;
         server.get(R"(/firm/(\d+))", [c](const httplib::Request &req, httplib::Response &res) {
             const int inside = ++c->now;
@@ -307,6 +311,29 @@ private slots:
         for (int k = 0; k < 6; ++k)
             QCOMPARE(waysAsked(std::string("/shop/") + shops[k]).join(u','), waysAskedForEachShop[k]);
         QVERIFY2(t->problems().isEmpty(), qPrintable(t->problems().join(u'\n')));
+        t->Release();
+        lent->Release();
+    }
+
+    // A page that does not answer in time is asked for once more, then told
+    // as not read; a browser would wait as long again for nothing.
+    void aDetailPageWithoutAnAnswerInTimeIsAskedForTwiceThenTold()
+    {
+        limits = {4, 2};
+        counter->holdMs = 1500;
+        server.clearRequests();
+        auto *lent = new HostBrowser(wb2.get(), pool.get());
+        TemplateSettings settings = firmsWithEmail(false);
+        settings.detail.timeoutMs = 300;
+        auto *t = new FileTemplate(settings, QStringLiteral("firms.qtpj"));
+        const QStringList lines = extractWithEmails(t, lent, QStringLiteral("/two-firms"));
+        QCOMPARE(lines, (QStringList{QStringLiteral("Firm 1\u00A4"), QStringLiteral("Firm 2\u00A4")}));
+        QCOMPARE(t->problems().size(), 1);
+        QVERIFY2(t->problems().front().contains(QStringLiteral("2 detail page(s) could not be read within 0.3 s")),
+                 qPrintable(t->problems().front()));
+        // Each page asked for twice, none loaded in a browser after.
+        QVERIFY(Wait([&] { return counter->now.load() == 0; }));
+        QCOMPARE(counter->served.load(), 4);
         t->Release();
         lent->Release();
     }
