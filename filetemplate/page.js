@@ -187,10 +187,14 @@ function vintraClickControl(cfg) {
 // column not found in it, as when its scripts write it.
 function vintraDetailRead(cfg) {
   return JSON.stringify(cfg.pages.map(function (page) {
-    var text = vintraDecodePage(vintraBase64Bytes(page.bytes), page.type);
-    if (text === null) return null;
-    var row = vintraDetailRow(vintraParsedPage(text, page.address), cfg.columns);
-    return row.indexOf('') >= 0 ? null : row;
+    try {
+      var text = vintraDecodePage(vintraBase64Bytes(page.bytes), page.type);
+      if (text === null) return null;
+      var row = vintraDetailRow(vintraParsedPage(text, page.address), cfg.columns);
+      return row.indexOf('') >= 0 ? null : row;
+    } catch (e) {
+      return null; // this page only, as a browser would read it
+    }
   }));
 }
 
