@@ -100,8 +100,8 @@ bool WaitForRecords(IHostDocument &document, const TemplateSettings &settings)
 namespace {
 enum class Outcome { Read, InBrowser, Failed };
 
-// The detail pages read from their text by the list page (see
-// ReadDetails): the values of those read, and how each link ended.
+// The detail pages read from their text (see ReadDetails): the values of
+// those read, and how each link ended.
 struct FetchedDetails {
     std::vector<QStringList> rows;
     std::vector<Outcome> outcomes;

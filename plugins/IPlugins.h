@@ -59,6 +59,8 @@ public:
     // Borrowed, like the template.
     IPluginDetails *Details() const { return fDetails; }
     const QString &FileName() const { return fFileName; }
+    // True for a template file run by the built-in template.
+    bool RunsFile() const { return fFileTemplate != nullptr; }
     // Where a template file tells what went wrong on a page (a selector
     // that matches nothing...); a library has no such channel.
     void SetProblemHandler(std::function<void(const QString &)> handler);

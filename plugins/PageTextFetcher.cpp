@@ -38,11 +38,7 @@ class MirrorJar final : public QNetworkCookieJar {
 public:
     explicit MirrorJar(QWebEngineCookieStore *store) : store_(store) {}
 
-    void add(const QNetworkCookie &cookie)
-    {
-        deleteCookie(cookie);
-        insertCookie(cookie);
-    }
+    void add(const QNetworkCookie &cookie) { insertCookie(cookie); } // one of the same name, domain and path goes
     void remove(const QNetworkCookie &cookie) { deleteCookie(cookie); }
 
     bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override
@@ -201,9 +197,11 @@ public:
                 std::lock_guard lock(inbox_->mutex);
                 return arrived();
             }, QDeadlineTimer(waitMs));
+        } else {
+            std::unique_lock lock(inbox_->mutex);
+            inbox_->arrived.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)), arrived);
         }
-        std::unique_lock lock(inbox_->mutex);
-        inbox_->arrived.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)), arrived);
+        std::lock_guard lock(inbox_->mutex);
         return std::exchange(inbox_->answers, {});
     }
 

@@ -95,9 +95,12 @@ void TemplateActivation::loadtemplate(const QString &s)
         // Detail pages read from their text go to the records' site only.
         ActivePlugin->SetDetailPagesAtOnce(
             [this] { return (detailLimits_ ? detailLimits_() : BrowserPool::Limits{}).ofOneSite(); });
-        if (!pageTexts_)
-            pageTexts_ = std::make_shared<PageTextFetcher>(*browsers_.wb2.page()->profile());
-        ActivePlugin->SetPageTexts(pageTexts_);
+        // Made once a template file needs it: it mirrors every cookie.
+        if (ActivePlugin->RunsFile()) {
+            if (!pageTexts_)
+                pageTexts_ = std::make_shared<PageTextFetcher>(*browsers_.wb2.page()->profile());
+            ActivePlugin->SetPageTexts(pageTexts_);
+        }
         if (onActivated)
             onActivated();
     } catch (const PluginLoadError &e) {

@@ -81,7 +81,7 @@ private:
     IHostBrowser *lentAssist_ = nullptr;
     BrowserPool::LimitsSource detailLimits_;
     BrowserPool detailBrowsers_{[this] { return detailLimits_ ? detailLimits_() : BrowserPool::Limits{}; }};
-    std::shared_ptr<PageTextFetcher> pageTexts_; // made with the first template
+    std::shared_ptr<PageTextFetcher> pageTexts_; // made with the first template file
     TemplateThread thread_;
     bool runGoing_ = false;
 };

@@ -180,6 +180,34 @@ private slots:
 
     // At capture time: the message on stderr, no file written, and the exit
     // code of a run that captured nothing.
+    // A capture that collects e-mails reads the detail pages from their
+    // text: no browser navigates to any of them.
+    void detailPagesAreReadFromTheirTextInACapture()
+    {
+        const QString file = folder_ + QStringLiteral("/emails.qtpj");
+        QVERIFY(TestEnvironment::writeFile(
+            file, "{\"format\": 1, \"name\": \"Register\", \"records\": \"table tr + tr\",\n"
+                  " \"columns\": [{\"caption\": \"Company\", \"selector\": \"td a\"},\n"
+                  "  {\"caption\": \"E-mail\", \"detail\": true, \"selector\": \"a[href^='mailto:']\"}],\n"
+                  " \"detail\": {\"link\": \"td a\"}, \"next\": {\"kind\": \"none\"}}"));
+        const QString csv = folder_ + QStringLiteral("/emails.csv");
+        site_.clearRequests();
+        const Outcome o = run({QStringLiteral("--capture"), file, QStringLiteral("--start"),
+                               site_.url(QStringLiteral("/register")).toString(), QStringLiteral("--out"), csv,
+                               QStringLiteral("--wants-email")});
+        QVERIFY2(o.code == 0, qPrintable(o.out + o.err));
+        const QStringList lines = TestEnvironment::csvLines(csv);
+        QCOMPARE(lines.size(), 1 + PerPage);
+        QCOMPARE(lines.filter(QStringLiteral("office@example.test")).size(), PerPage);
+        int detailRequests = 0;
+        for (const TestHttpServer::RecordedRequest &r : site_.requests())
+            if (r.path.rfind("/register/firm/", 0) == 0) {
+                ++detailRequests;
+                QVERIFY2(r.header("Sec-Fetch-Dest") != "document", r.path.c_str());
+            }
+        QCOMPARE(detailRequests, PerPage);
+    }
+
     void selectorThatMatchesNothingIsTold()
     {
         const QString file = folder_ + QStringLiteral("/nothing.qtpj");
