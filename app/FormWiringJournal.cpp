@@ -7,10 +7,14 @@
 #include "SaveDialogHost.h"
 #include "VintraCore.h"
 #include "capture/CaptureRun.h"
+#include "capture/ExtraDataCollection.h"
 #include "state/MessageTexts.h"
+#include "state/Pictures.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -28,6 +32,16 @@ void TfrmVintra::wireJournal()
         core_->resumeLastCapture();
     });
     connect(&c.capture(), &CaptureRun::runEnded, this, [this] { ui_.acResume->setEnabled(core_->canResume()); });
+    connect(&c, &VintraCore::runSettingsResumed, this, [this] {
+        // The controls show what the resumed run does.
+        const bool wants = core_->extras().wantsEmail();
+        const int picture = wants ? Pictures::EmailOn : Pictures::EmailOff;
+        ui_.acSetWantsEmail->setChecked(wants);
+        ui_.acSetWantsEmail->setProperty("imageIndex", picture);
+        ui_.acSetWantsEmail->setIcon(Pictures::Img32(picture));
+        ui_.cbAutoTurn->setChecked(core_->options.autoTurn);
+        ui_.spSpeed->setValue(core_->options.delaySeconds);
+    });
     saveHost_->onSaved = [this](const QString &fileName) { core_->journal().saved(fileName); };
     ui_.acResume->setEnabled(c.canResume());
 }

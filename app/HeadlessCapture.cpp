@@ -15,6 +15,7 @@
 #include "journal/CaptureJournal.h"
 #include "plugins/ActivePlugin.h"
 #include "plugins/TemplateActivation.h"
+#include "state/CaptureOptions.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
@@ -24,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QUrl>
@@ -35,7 +37,7 @@
 namespace {
 int interruptPipe[2] = {-1, -1};
 
-void onInterrupt(int)
+void signalInterrupt(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(interruptPipe[1], &byte, 1);
@@ -80,6 +82,15 @@ void defineOptions(QCommandLineParser &parser)
                       QStringLiteral("M"), QStringLiteral("2")});
     parser.addOption({QStringLiteral("max-pages"), QStringLiteral("Stop after N pages (default: no limit)."),
                       QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("max-pages-without-new-rows"),
+                      QStringLiteral("End the capture after N pages in a row that bring no new row (default 50; "
+                                     "0: never)."),
+                      QStringLiteral("N"), QStringLiteral("50")});
+    parser.addOption({QStringLiteral("set"),
+                      QStringLiteral("Give the template's ${NAME} in its start page the value VALUE (may be given "
+                                     "more than once). Otherwise only environment variables named VINTRA_... fill "
+                                     "names, and a name nobody gives takes the template's default."),
+                      QStringLiteral("NAME=VALUE")});
     parser.addOption({QStringLiteral("resume"),
                       QStringLiteral("Go on with the last capture of TEMPLATE, cut off or stopped, at the page after "
                                      "the last one kept in the journal, with the rows it holds.")});
@@ -114,6 +125,7 @@ QString HeadlessHelpText()
                           "              [--delay SECONDS] [--no-auto-turn] [--wants-email] [--max-pages N]\n"
                           "              [--page-timeout SECONDS] [--resume] [--journal FILE] [--no-journal]\n"
                           "              [--no-formula-protection] [--detail-pages N] [--detail-pages-per-site M]\n"
+                          "              [--max-pages-without-new-rows N] [--set NAME=VALUE]...\n"
                           "       vintra --restore --out FILE [--journal FILE]\n"
                           "       vintra --detect URL [--out FILE.qtpj]\n\n"
                           "Without --capture, Vintra opens its window (a display is needed) and opens TEMPLATE\n"
@@ -206,6 +218,24 @@ std::optional<HeadlessOptions> ParseHeadlessArguments(const QStringList &argumen
         *error = QStringLiteral("--detail-pages and --detail-pages-per-site take a whole number from 1 to 8");
         return std::nullopt;
     }
+    o.pagesWithoutNewRows = parser.value(QStringLiteral("max-pages-without-new-rows")).toInt(&ok);
+    if (!ok || o.pagesWithoutNewRows < 0) {
+        *error = QStringLiteral("--max-pages-without-new-rows takes a whole number (0: no limit)");
+        return std::nullopt;
+    }
+    for (const QString &assignment : parser.values(QStringLiteral("set"))) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        const QString name = assignment.left(equals);
+        static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (equals < 0 || !validName.match(name).hasMatch()) {
+            *error = QStringLiteral("--set takes NAME=VALUE, NAME of letters, digits and _: ") + assignment;
+            return std::nullopt;
+        }
+        o.variables.insert(name, assignment.mid(equals + 1));
+    }
+    for (const QString &name : parser.optionNames())
+        if (!o.given.contains(name))
+            o.given << name;
     o.autoTurn = !parser.isSet(QStringLiteral("no-auto-turn"));
     o.wantsEmail = parser.isSet(QStringLiteral("wants-email"));
     o.formulaProtection = parser.isSet(QStringLiteral("no-formula-protection")) ? FormulaProtection::Off
@@ -353,6 +383,88 @@ bool TakeUpGrid(VintraCore &core, const HeadlessOptions &options, QTextStream &e
 }
 }
 
+namespace {
+// Ctrl-C and SIGTERM as events of the window's thread: the first asks the
+// run to stop at the next page, a second ends the program at once.
+class Interrupts {
+public:
+    Interrupts()
+    {
+        if (::pipe(interruptPipe) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+            char byte;
+            [[maybe_unused]] const auto got = ::read(interruptPipe[0], &byte, 1);
+            asked_ = true;
+            if (onInterrupt)
+                onInterrupt();
+        });
+        std::signal(SIGINT, signalInterrupt);
+        std::signal(SIGTERM, signalInterrupt);
+    }
+    ~Interrupts()
+    {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        notifier_.reset();
+        for (int &fd : interruptPipe)
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+    }
+    bool asked() const { return asked_; }
+    std::function<void()> onInterrupt;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool asked_ = false;
+};
+
+// Tells the names the template's start page uses that nobody gave, and the
+// values given for names it does not use.
+void TellVariables(const QStringList &used, const filetemplate::TemplateVariables &given, QTextStream &out)
+{
+    for (const QString &name : used)
+        if (!given.contains(name) && !(filetemplate::IsVintraVariable(name) && qEnvironmentVariableIsSet(name.toLatin1())))
+            out << "The start page's ${" << name << "} is not given (--set " << name
+                << "=VALUE): it takes the template's default." << Qt::endl;
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        if (!used.contains(it.key()))
+            out << "--set " << it.key() << ": the template's start page has no ${" << it.key() << "}." << Qt::endl;
+}
+
+// The journal's last run was complete: nothing is left to capture, but its
+// rows may never have reached a file (a kill after the last page was kept).
+bool LastRunComplete(VintraCore &core, const QString &templatePath)
+{
+    const std::optional<ResumeInfo> info = core.journal().resumeInfo();
+    return info && info->lastPageNumber >= 0 && info->outcome == RunOutcome::Completed
+           && QFileInfo(info->templatePath).absoluteFilePath() == templatePath;
+}
+
+// The options the command line gave explicitly override the journal's.
+void OverrideResumed(const HeadlessOptions &options, RunSettings &settings)
+{
+    const auto given = [&](const char *name) { return options.given.contains(QLatin1String(name)); };
+    CaptureOptions &o = settings.options;
+    if (given("wants-email"))
+        settings.wantsEmail = true;
+    if (given("no-auto-turn"))
+        o.autoTurn = false;
+    if (given("delay"))
+        o.setDelaySeconds(options.delaySeconds);
+    if (given("page-timeout"))
+        o.pageDeadlineSeconds = options.pageTimeoutSeconds;
+    if (given("detail-pages") || given("detail-pages-per-site"))
+        o.setDetailPages(given("detail-pages") ? options.detailPages : o.detailPagesAtOnce,
+                         given("detail-pages-per-site") ? options.detailPagesPerSite : o.detailPagesPerSite);
+    if (given("max-pages-without-new-rows"))
+        o.pagesWithoutNewRows = options.pagesWithoutNewRows;
+}
+}
+
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
 {
     if (!options.detectUrl.isEmpty())
@@ -373,6 +485,21 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     host.show();
     core.capture().setCaptionScrolling(false);
     core.capture().setThumbnails(false);
+    core.templates().setTemplateVariables(options.variables);
+
+    // From here on a Ctrl-C is seen, also while the start page loads.
+    Interrupts interrupts;
+    bool stopAsked = false;
+    auto askStop = [&core, &stopAsked] {
+        if (!stopAsked && core.state.runBadge()) {
+            stopAsked = true;
+            core.capture().itiCaptureItemClick(); // as a click during the run: stop at the next page
+        }
+    };
+    interrupts.onInterrupt = [&] {
+        err << "Stopping at the next page..." << Qt::endl;
+        askStop();
+    };
 
     const QString templatePath = QFileInfo(options.templatePath).absoluteFilePath();
     out << "Template: " << templatePath << Qt::endl;
@@ -380,8 +507,19 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     core.options.autoTurn = options.autoTurn;
     core.options.pageDeadlineSeconds = options.pageTimeoutSeconds;
     core.options.setDetailPages(options.detailPages, options.detailPagesPerSite);
+    core.options.pagesWithoutNewRows = options.pagesWithoutNewRows;
     if (options.resume) {
         if (!core.canResume()) {
+            if (LastRunComplete(core, templatePath)) {
+                out << "The last capture with this template was complete; its " << core.lv->rowCount()
+                    << " rows are written." << Qt::endl;
+                QString written;
+                const int code = WriteGrid(*core.lv, options.outFile, options.formulaProtection, ExitCompleted, out,
+                                           err, &written);
+                if (code == ExitCompleted && !options.outFile.isEmpty() && !written.isEmpty())
+                    core.journal().saved(written);
+                return code;
+            }
             err << sNothingToResume << Qt::endl;
             return ExitNothingKept;
         }
@@ -392,27 +530,27 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
             err << "Cannot load the template " << options.templatePath << Qt::endl;
             return ExitTemplate;
         }
+        TellVariables(ActivePlugin->StartVariables(), options.variables, out);
         if (!options.startUrl.isEmpty())
             core.WB->Navigate(options.startUrl);
-        WaitForBrowser(*core.WB);
-        if (!core.WB->lastLoadSucceeded()) {
-            err << "Cannot reach the start page " << core.WB->LocationURL() << Qt::endl;
+        // A start page that never answers ends the program, as a Ctrl-C does.
+        const bool arrived = WaitUntil([&] { return core.WB->ReadyState() >= READYSTATE_COMPLETE || interrupts.asked(); },
+                                       QDeadlineTimer(options.pageTimeoutSeconds * 1000));
+        if (interrupts.asked()) {
+            err << "Stopped before the first page: nothing captured." << Qt::endl;
+            return ExitStartPage;
+        }
+        if (!arrived || !core.WB->lastLoadSucceeded()) {
+            const QString address = options.startUrl.isEmpty() ? core.WB->LocationURL() : options.startUrl;
+            const QString cause = arrived ? core.WB->lastLoadError() : sPageDidNotFinish.arg(options.pageTimeoutSeconds);
+            err << "Cannot reach the start page " << address << ": " << cause << Qt::endl;
             return ExitStartPage;
         }
         out << "Start page: " << core.WB->LocationURL() << Qt::endl;
-    }
-    if (options.wantsEmail) {
-        int picture = 0;
-        core.extras().acSetWantsEmailExecute(true, picture);
+        if (options.wantsEmail)
+            core.extras().setWantsEmail(true);
     }
 
-    bool stopAsked = false;
-    auto askStop = [&core, &stopAsked] {
-        if (!stopAsked && core.state.runBadge()) {
-            stopAsked = true;
-            core.capture().itiCaptureItemClick(); // as a click during the run: stop at the next page
-        }
-    };
     QObject::connect(&core.capture(), &CaptureRun::pageTaken, &core,
                      [&](int page, int linesRead, int rowsAdded, int rowsInGrid) {
                          out << "page " << page << ": " << linesRead << " lines read, " << rowsAdded
@@ -421,33 +559,13 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
                              askStop();
                      });
 
-    std::unique_ptr<QSocketNotifier> interrupts;
-    if (::pipe(interruptPipe) == 0) {
-        interrupts = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(interrupts.get(), &QSocketNotifier::activated, &core, [&] {
-            char byte;
-            [[maybe_unused]] const auto got = ::read(interruptPipe[0], &byte, 1);
-            err << "Stopping at the next page..." << Qt::endl;
-            askStop();
-        });
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-    }
-
     if (options.resume) {
-        if (!core.resumeLastCapture(templatePath))
+        if (!core.resumeLastCapture(templatePath,
+                                    [&options](RunSettings &settings) { OverrideResumed(options, settings); }))
             return ActivePlugin ? ExitNothingKept : ExitTemplate;
     } else {
         core.capture().itiCaptureItemClick();
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    interrupts.reset();
-    for (int &fd : interruptPipe)
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
     out << core.state.caption().mid(CaptionPrefix.size()).trimmed() << Qt::endl;
     const bool cutShort = core.capture().ending() == CaptureRun::Ending::CutShort;
     if (cutShort)

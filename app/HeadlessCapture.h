@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/CsvWriter.h"
+#include "filetemplate/TemplateFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,11 @@ struct HeadlessOptions {
     bool restoreOnly = false;    // --restore: write the journal's grid, capture nothing
     bool keepJournal = true;
     QString journalPath;         // empty: the user's journal
+    int pagesWithoutNewRows = 50; // a run ends after this many pages in a row with no new row; 0: never
+    filetemplate::TemplateVariables variables; // --set NAME=VALUE
+    // Options the command line gave explicitly: a resumed run takes the
+    // others from the journal.
+    QStringList given;
 };
 
 // Exit codes of a headless capture.

@@ -6,13 +6,37 @@
 #include "state/Notices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 bool JournalWanted()
 {
     return qEnvironmentVariable("VINTRA_JOURNAL").compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
+}
+
+namespace {
+// Why the journal's folder takes no file, in the system's words (a lock
+// file says only that it could not be made).
+QString WhyNotWritable(const QString &path)
+{
+    const QFileInfo file(path);
+    std::error_code failure;
+    std::filesystem::create_directories(file.absolutePath().toStdString(), failure);
+    if (failure)
+        return QStringLiteral("its folder %1 cannot be made: %2.")
+            .arg(QDir::toNativeSeparators(file.absolutePath()), QString::fromStdString(failure.message()));
+    QFile probe(path + QStringLiteral(".lock"));
+    if (probe.open(QIODevice::WriteOnly | QIODevice::Append) && probe.write("0", 1) == 1 && probe.flush()) {
+        probe.close();
+        probe.remove();
+        return QStringLiteral("its lock file cannot be made.");
+    }
+    return QStringLiteral("%1.").arg(probe.errorString());
+}
 }
 
 JournalKeeper::JournalKeeper(GridModel &grid, Notices &notices) : grid_(grid), notices_(notices) {}
@@ -34,7 +58,10 @@ bool JournalKeeper::open(const QString &path)
     auto lock = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
     lock->setStaleLockTime(0);
     if (!lock->tryLock(100)) {
-        notices_.showMessage(sJournalInUse.arg(QDir::toNativeSeparators(path_)));
+        if (lock->error() == QLockFile::LockFailedError)
+            notices_.showMessage(sJournalInUse.arg(QDir::toNativeSeparators(path_)));
+        else
+            notices_.showMessage(sJournalDropped.arg(QDir::toNativeSeparators(path_), WhyNotWritable(path_)));
         return false;
     }
     try {
@@ -139,9 +166,10 @@ QString JournalKeeper::setAside()
     return movedTo;
 }
 
-void JournalKeeper::runBegun(const QString &templatePath, const QString &templateName, bool resumes)
+void JournalKeeper::runBegun(const QString &templatePath, const QString &templateName, bool resumes,
+                             const QByteArray &settings)
 {
-    attempt([&](CaptureJournal &journal) { journal.beginRun(templatePath, templateName, resumes); });
+    attempt([&](CaptureJournal &journal) { journal.beginRun(templatePath, templateName, resumes, settings); });
 }
 
 void JournalKeeper::addRow(const QStringList &items)

@@ -49,7 +49,8 @@ public:
     QString setAside();
 
     // Capture.
-    void runBegun(const QString &templatePath, const QString &templateName, bool resumes);
+    void runBegun(const QString &templatePath, const QString &templateName, bool resumes,
+                  const QByteArray &settings = {});
     void addRow(const QStringList &items);
     // The page's rows are in the file when this returns.
     void pageKept(int page, const QString &address, const QString &nextAddress);

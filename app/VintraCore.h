@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CaptureRun;
@@ -86,10 +87,12 @@ public:
     // Brings back the rows of the last removal; false when there was none.
     bool acUndoExecute();
     // Goes on with the journal's last run at the page after the last one
-    // kept, in the journaled grid; `templatePath`, when given, must be the
-    // run's template. False, after a message, when there is nothing to
-    // resume or the template cannot be used.
-    bool resumeLastCapture(const QString &templatePath = QString());
+    // kept, in the journaled grid, with the options and the extra-data switch
+    // that run had (`adjust` may change them first); `templatePath`, when
+    // given, must be the run's template. False, after a message, when there
+    // is nothing to resume or the template cannot be used.
+    bool resumeLastCapture(const QString &templatePath = QString(),
+                           const std::function<void(RunSettings &)> &adjust = {});
     // A run the journal could resume: one page kept, a page to go on with.
     bool canResume() const;
 
@@ -102,6 +105,11 @@ public:
     HomePageProbe &homeProbe() { return *homeProbe_; }
     void loadtemplate(const QString &path);
     bool PluginIsOK();
+
+signals:
+    // A resumed run took its options and switch from the journal: the
+    // window's controls show them.
+    void runSettingsResumed();
 
 private:
     void createBrowsers();

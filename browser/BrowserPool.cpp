@@ -57,6 +57,7 @@ TQuorBrowser *BrowserPool::lend(const QString &url, TQuorBrowser &like)
     if (chosen->DownloadOptions() != like.DownloadOptions())
         chosen->SetDownloadOptions(like.DownloadOptions());
     chosen->OnBeforeNavigate2 = like.OnBeforeNavigate2;
+    chosen->setLocalFilesRefused(like.localFilesRefused());
     chosen->setTemplateAccessBlocked(false);
     return chosen;
 }

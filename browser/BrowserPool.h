@@ -34,7 +34,7 @@ public:
     BrowserPool &operator=(const BrowserPool &) = delete;
 
     // On the browsers' thread: a browser like `like` (its profile, download
-    // options and before-navigate handler; its view, never shown, a child of
+    // options, before-navigate handler and refusal of local files; its view, never shown, a child of
     // like's parent) to load url, or null when the limits are reached.
     TQuorBrowser *lend(const QString &url, TQuorBrowser &like);
     // From any thread: the browser is free again. Safe after the pool is gone.

@@ -57,7 +57,7 @@ QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok, c
         " return typeof r === 'object' ? JSON.stringify(r) : String(r); })()")
         .arg(ScriptLiteral(script));
     bool evaluated = false;
-    const QVariant value = browser.evaluate(wrapped, &evaluated, 30000, abandon);
+    const QVariant value = browser.evaluate(wrapped, &evaluated, -1, abandon);
     if (ok)
         *ok = evaluated;
     return value.toString();

@@ -35,6 +35,16 @@ const char *const InteractiveHook =
     "});";
 }
 
+bool IsLocalFileAddress(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    const QString scheme = url.scheme().toLower();
+    if (url.isLocalFile() || scheme == QLatin1String("file"))
+        return true;
+    // view-source:file:///... shows a local file as well.
+    return scheme == QLatin1String("view-source") && IsLocalFileAddress(url.path());
+}
+
 // Work asked for by a template's thread, waiting for the browser's thread.
 struct TQuorBrowser::TemplateCallQueue {
     struct Call {
@@ -152,6 +162,16 @@ void TQuorBrowser::Navigate(const QString &url, const QString &headers)
     const QUrl target = QUrl::fromUserInput(url);
     if (!target.isValid() || target.isEmpty())
         return;
+    if (localFilesRefused_ && IsLocalFileAddress(url)) {
+        // As a load that failed: whoever waits for it learns why at once.
+        awaitedUrl_ = target;
+        awaitingStart_ = false;
+        lastLoadOk_ = false;
+        lastLoadError_ = QStringLiteral("%1 is a local file: a capture that began on a web site opens none")
+                             .arg(target.toString());
+        setReadyState(READYSTATE_COMPLETE);
+        return;
+    }
     const QUrl current = page_->url();
     // The blank page asked for again while it is shown, complete, after our
     // own navigation to it: the engine would only make the same empty
@@ -269,6 +289,7 @@ void TQuorBrowser::arrivedUnannounced()
 void TQuorBrowser::onLoadStarted()
 {
     renderAlive_ = true;
+    pageSilent_ = false;
     lastLoadError_.clear();
     ++loadsUnderway_;
     awaitingStart_ = false;
@@ -298,6 +319,7 @@ void TQuorBrowser::onRenderProcessTerminated(QWebEnginePage::RenderProcessTermin
     // Nothing of the page will come any more: the load under way has failed.
     ++renderCrashes_;
     renderAlive_ = false;
+    pageSilent_ = false;
     lastLoadOk_ = false;
     lastLoadError_ = QStringLiteral("the page's renderer process stopped");
     awaitingStart_ = false;
@@ -389,16 +411,25 @@ QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs,
     auto outcome = std::make_shared<Outcome>();
     if (ok)
         *ok = false;
-    if (!page_ || !renderAlive_)
+    if (!page_ || !renderAlive_ || pageSilent_)
         return {};
+    const bool wholeDeadline = timeoutMs < 0 || timeoutMs >= scriptDeadlineMs_;
+    if (timeoutMs < 0)
+        timeoutMs = scriptDeadlineMs_;
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [outcome](const QVariant &value) {
         outcome->done = true;
         outcome->value = value;
     });
     // A dead renderer never answers.
     const int crashes = renderCrashes_;
-    WaitUntil([&] { return outcome->done || renderCrashes_ != crashes || (abandon && abandon()); },
-              QDeadlineTimer(timeoutMs));
+    const bool ended = WaitUntil([&] { return outcome->done || renderCrashes_ != crashes || (abandon && abandon()); },
+                                 QDeadlineTimer(timeoutMs));
+    // A short budget running out says nothing of the page; the whole
+    // deadline does.
+    if (!ended && wholeDeadline && renderCrashes_ == crashes) {
+        ++scriptTimeouts_;
+        pageSilent_ = true;
+    }
     if (ok)
         *ok = outcome->done && outcome->value.isValid();
     return outcome->value;

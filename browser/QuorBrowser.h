@@ -33,6 +33,9 @@ enum ReadyState {
 // The empty page a browser is sent to between uses.
 inline const QString BlankPage = QStringLiteral("about:blank");
 
+// True for an address that reads a file of this machine.
+bool IsLocalFileAddress(const QString &address);
+
 // One embedded browser: a web view with its own set of download-control
 // options, a ready state tied to the navigation it belongs to, and the
 // program's three handlers (before-navigate, download complete, progress).
@@ -89,12 +92,28 @@ public:
     QString LocationURL() const;
     bool hasDocument() const;
 
+    static constexpr int DefaultScriptDeadlineMs = 30000;
+    // How long a script of the host or a template may take before the page
+    // counts as not answering.
+    void setScriptDeadline(int ms) { scriptDeadlineMs_ = ms; }
+    int scriptDeadline() const { return scriptDeadlineMs_; }
+    // How many scripts got no answer within the whole script deadline. The
+    // page is then taken as not answering (its own script holds it): until
+    // the next load, scripts give up at once instead of waiting again.
+    int scriptTimeouts() const { return scriptTimeouts_; }
+    bool pageAnswers() const { return !pageSilent_; }
+
+    // While on, a navigation to a local file is refused as a failed load:
+    // a capture that began on a web site must not read the user's files.
+    void setLocalFilesRefused(bool refused) { localFilesRefused_ = refused; }
+    bool localFilesRefused() const { return localFilesRefused_; }
+
     // Runs a script in the page and returns its result, handling events
     // meanwhile. Scripts run in an isolated world: they see the document but
     // not the page's own variables, and work with page scripts switched off.
     // The script gives up at the deadline, when its renderer dies, or when
-    // abandon() turns true.
-    QVariant evaluate(const QString &script, bool *ok = nullptr, int timeoutMs = 30000,
+    // abandon() turns true. timeoutMs < 0: the script deadline.
+    QVariant evaluate(const QString &script, bool *ok = nullptr, int timeoutMs = -1,
                       const std::function<bool()> &abandon = {});
 
     // What templates do through the host objects lent to them. While access
@@ -159,6 +178,10 @@ private:
     QString lastLoadError_;
     int renderCrashes_ = 0;
     int scriptWakes_ = 0;
+    int scriptDeadlineMs_ = DefaultScriptDeadlineMs;
+    int scriptTimeouts_ = 0;
+    bool pageSilent_ = false;
+    bool localFilesRefused_ = false;
     bool renderAlive_ = true;
     std::atomic<bool> templateAccessBlocked_{false};
     std::atomic<int> templateCallsInside_{0};

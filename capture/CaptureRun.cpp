@@ -15,6 +15,7 @@
 #include "state/Notices.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
@@ -34,6 +35,15 @@ private:
 
 // How often a page whose renderer died is loaded again before the run ends.
 constexpr int RendererRestartsPerPage = 3;
+
+// One address for the ways of writing it that reach the same page.
+QString AddressKey(const QString &address)
+{
+    QUrl url = QUrl::fromUserInput(address).adjusted(QUrl::NormalizePathSegments);
+    if (url.port() == (url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -2))
+        url.setPort(-1);
+    return url.toString(QUrl::FullyEncoded);
+}
 }
 
 CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
@@ -129,6 +139,13 @@ void CaptureRun::itiCaptureItemClick()
     detailPagesNotLoaded_ = 0;
     linesInRun_ = 0;
     lastPageShown_ = QString();
+    pagesByAddress_.clear();
+    pagesByRecords_.clear();
+    turnedByAddress_ = true;
+    pagesWithoutNewRows_ = 0;
+    pagesInRun_ = 0;
+    lastPageHadNoNext_ = false;
+    guardBrowsers(true);
     const QDeadlineTimer settle(options_.pageDeadlineSeconds * 1000);
     WaitUntil([&] { return browsers_.wb2.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
     WaitUntil([&] { return browsers_.WBassist.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
@@ -144,6 +161,7 @@ void CaptureRun::itiCaptureItemClick()
     } catch (...) {
         notices_.showMessage(sApplicationProblemExit);
     }
+    guardBrowsers(false);
     if (onRunEnds)
         onRunEnds(ending_);
     // A template told to stop gets a moment to return from its hook; one that
@@ -153,6 +171,17 @@ void CaptureRun::itiCaptureItemClick()
     templates_.setRunGoing(false);
     running_ = false;
     emit runEnded();
+}
+
+void CaptureRun::guardBrowsers(bool running)
+{
+    // Only a start page the user gives may be a local file: from a web site
+    // on, nothing of the run opens one (a next link, a template's browser, a
+    // detail page).
+    const bool refuse = running && !IsLocalFileAddress(browsers_.WB.LocationURL());
+    for (TQuorBrowser *b : {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist})
+        b->setLocalFilesRefused(refuse);
+    browsers_.WB.setScriptDeadline(running ? options_.pageDeadlineSeconds * 1000 : TQuorBrowser::DefaultScriptDeadlineMs);
 }
 
 void CaptureRun::resetbuttons()
@@ -221,6 +250,9 @@ void CaptureRun::showEnding()
     switch (ending_) {
     case Ending::Completed:
         caption = sRunCompleted;
+        // A missed next link must not pass for a site of one page.
+        if (pagesInRun_ == 1 && lastPageHadNoNext_ && options_.autoTurn && !resuming)
+            caption += QLatin1Char(' ') + sOnePageOnly;
         break;
     case Ending::Stopped:
         caption = sRunStopped;
@@ -232,7 +264,8 @@ void CaptureRun::showEnding()
         caption = sRunCutShort.arg(endingReason_);
         break;
     case Ending::NotTurned:
-        caption = sNextPageNotAccessible; // not "completed": the pages stopped turning
+        // not "completed": the pages stopped turning
+        caption = endingReason_.isEmpty() ? sNextPageNotAccessible : sRunEndedRepeating.arg(endingReason_);
         break;
     case Ending::None:
         return;
@@ -240,7 +273,7 @@ void CaptureRun::showEnding()
     if (detailPagesNotLoaded_ > 0)
         caption += QLatin1Char(' ') + sDetailPagesNotLoaded.arg(detailPagesNotLoaded_);
     state_.setCaption(CaptionPrefix + caption);
-    if (ending_ == Ending::CutShort)
+    if (ending_ == Ending::CutShort || (ending_ == Ending::NotTurned && !endingReason_.isEmpty()))
         state_.setStatusLine(endingReason_);
 }
 
@@ -249,6 +282,30 @@ CaptureRun::PassEnd CaptureRun::stopped()
     ending_ = Ending::Stopped;
     resetbuttons();
     return PassEnd::Quietly;
+}
+
+CaptureRun::PassEnd CaptureRun::endedRepeating(const QString &reason)
+{
+    ending_ = Ending::NotTurned;
+    endingReason_ = reason;
+    resetbuttons();
+    notices_.playQuestionSound();
+    return PassEnd::Quietly;
+}
+
+int CaptureRun::pageMetBefore(bool byAddress) const
+{
+    if (byAddress)
+        return pagesByAddress_.value(AddressKey(browsers_.WB.LocationURL()), 0);
+    return buffer_.isEmpty() ? 0 : pagesByRecords_.value(qHash(buffer_), 0);
+}
+
+void CaptureRun::notePageMet(int page, bool byAddress)
+{
+    if (byAddress)
+        pagesByAddress_.insert(AddressKey(browsers_.WB.LocationURL()), page);
+    else if (!buffer_.isEmpty())
+        pagesByRecords_.insert(qHash(buffer_), page);
 }
 
 CaptureRun::PassEnd CaptureRun::cutShort(const QString &reason)
@@ -293,14 +350,26 @@ bool CaptureRun::callTemplate(const char *hook, const std::function<void()> &cal
 bool CaptureRun::callOnLivePage(const char *hook, const std::function<void()> &call)
 {
     TQuorBrowser &WB = browsers_.WB;
-    for (int restarts = 0;; ++restarts) {
+    int restarts = 0;
+    int unanswered = 0;
+    for (;;) {
         const int crashes = WB.renderCrashes();
-        if (WB.renderProcessAlive() && !callTemplate(hook, call))
+        const int timeouts = WB.scriptTimeouts();
+        if (WB.renderProcessAlive() && WB.pageAnswers() && !callTemplate(hook, call))
             return false;
-        if (WB.renderProcessAlive() && WB.renderCrashes() == crashes)
+        const bool silent = !WB.pageAnswers() || WB.scriptTimeouts() != timeouts;
+        const bool crashed = !WB.renderProcessAlive() || WB.renderCrashes() != crashes;
+        if (!silent && !crashed)
             return true;
-        // The page died under the template: what it gave is not the page's.
-        if (restarts >= RendererRestartsPerPage) {
+        // What the template gave is not the page's: a page that does not
+        // answer (its own script holds it) or died under the template.
+        if (silent) {
+            if (++unanswered > options_.pageRetries) {
+                cutShort(sPageNotRead.arg(PageCounter - 1).arg(WB.LocationURL()).arg(options_.pageDeadlineSeconds));
+                return false;
+            }
+            WB.stopOverdueLoad();
+        } else if (++restarts > RendererRestartsPerPage) {
             cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
             return false;
         }
@@ -394,12 +463,21 @@ bool CaptureRun::waitForPage(const QString &address)
 CaptureRun::PassEnd CaptureRun::runPass()
 {
     FormState &state = state_;
-    if (!waitForPage(browsers_.WB.LocationURL()))
+    TQuorBrowser &WB = browsers_.WB;
+    if (!waitForPage(WB.LocationURL()))
         return PassEnd::Quietly;
     if (!templates_.PluginIsOK() || !state.runBadge())
         return stopped();
     ++PageCounter;
+    const int page = PageCounter - 1;
     state.setCaption(CaptionPrefix + sExtractionStarted);
+    // A redirect may lead back to a page of this run; the page before is
+    // told by its records below.
+    if (turnedByAddress_) {
+        const int earlier = pageMetBefore(true);
+        if (earlier > 0 && earlier < page - 1)
+            return endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier));
+    }
 
     if (!readPage())
         return PassEnd::Quietly;
@@ -423,43 +501,67 @@ CaptureRun::PassEnd CaptureRun::runPass()
         state.setIndicator(sQuorSmiles);
         return PassEnd::Quietly;
     }
+    // Records turned in place that an earlier page showed: the pages go
+    // round (the page just before was told above).
+    if (!turnedByAddress_) {
+        if (const int earlier = pageMetBefore(false))
+            return endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier));
+    }
+    notePageMet(page, turnedByAddress_);
 
     int linesRead = 0;
     int rowsAdded = 0;
     addRows(linesRead, rowsAdded);
     linesInRun_ += linesRead;
-    const int page = PageCounter - 1;
-    const QString pageAddress = browsers_.WB.LocationURL();
-    emit pageTaken(page, linesRead, rowsAdded, lv_.rowCount());
+    ++pagesInRun_;
+    pagesWithoutNewRows_ = rowsAdded > 0 ? 0 : pagesWithoutNewRows_ + 1;
+    const QString pageAddress = WB.LocationURL();
 
     browsers_.wb2.Navigate(BlankPage);
     trimMemory_();
 
-    if (!ActivePlugin) {
+    // The page's line is told once its rows are kept: a line on the screen
+    // means the rows are safe.
+    const auto kept = [&](const QString &next) {
         if (onPageKept)
-            onPageKept(page, pageAddress, QString());
+            onPageKept(page, pageAddress, next);
+        emit pageTaken(page, linesRead, rowsAdded, lv_.rowCount());
+    };
+    if (!ActivePlugin) {
+        kept(QString());
         ending_ = Ending::Completed;
         return PassEnd::WithEndSteps;
     }
     bool hasNext = false;
     QString nextAddress;
     const bool asked = askNextPage(hasNext, nextAddress);
-    if (onPageKept)
-        onPageKept(page, pageAddress, asked && hasNext ? nextAddress : QString());
+    kept(asked && hasNext ? nextAddress : QString());
     if (!asked)
         return PassEnd::Quietly;
+    lastPageHadNoNext_ = !hasNext;
     if (!hasNext || !options_.autoTurn) {
         ending_ = Ending::Completed;
         return PassEnd::WithEndSteps;
     }
+    if (options_.pagesWithoutNewRows > 0 && pagesWithoutNewRows_ >= options_.pagesWithoutNewRows)
+        return endedRepeating(sNoNewRowsFor.arg(pagesWithoutNewRows_));
     ProcessPendingEvents();
     if (!state.runBadge())
         return stopped();
+    if (!nextAddress.isEmpty()) {
+        if (WB.localFilesRefused() && IsLocalFileAddress(nextAddress))
+            return cutShort(sNextPageIsLocalFile.arg(page).arg(nextAddress));
+        // The page itself again is the page not turned, told as always.
+        const int earlier = pagesByAddress_.value(AddressKey(nextAddress), 0);
+        if (earlier > 0 && earlier < page)
+            return endedRepeating(sPageCameBack.arg(page + 1).arg(nextAddress).arg(earlier));
+    }
+    turnedByAddress_ = !nextAddress.isEmpty();
     const QString message = nextAddress.isEmpty() ? sTryingNextPage
                                                   : sNavigatingTo + nextAddress;
     state.setStatusLine(message);
     if (!nextAddress.isEmpty())
-        browsers_.WB.Navigate(nextAddress);
+        WB.Navigate(nextAddress);
     spinwait();
     if (stopAsked())
         return stopped();
@@ -469,7 +571,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
     if (!waitForPage(nextAddress))
         return PassEnd::Quietly;
     if (thumbnails_) {
-        const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter), grabCanvas_);
+        const QImage thumbnail = WebBrowserScreenShot(WB, QString::number(PageCounter), grabCanvas_);
         if (!thumbnail.isNull())
             state.setThumbnail(thumbnail);
     }

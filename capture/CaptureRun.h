@@ -3,6 +3,7 @@
 #include "RunWaits.h"
 #include "browser/BrowserSet.h"
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -29,7 +30,8 @@ public:
         None,      // no run yet
         Completed, // the template reported no further page, or automatic turns are off
         Stopped,   // by the user
-        NotTurned, // the page showed the same records again
+        NotTurned, // the page showed the same records again, a page came back, or
+                   // pages brought nothing new for too long; endingReason() says which
         NoRecords, // not one record in the whole run
         CutShort,  // a page or the template failed; endingReason() says how
     };
@@ -51,6 +53,8 @@ public:
     void WriteDataInColumns();
 
     bool isRunning() const { return running_; }
+    // Set while a run that goes on with an earlier one starts.
+    bool resuming = false;
     // The caption ticker between pages; a front end without a caption turns
     // it off.
     void setCaptionScrolling(bool on) { captionScrolling_ = on; }
@@ -85,7 +89,7 @@ public:
     static QStringList BufferLines(const QString &text);
 
 signals:
-    // After the rows of a page went into the grid.
+    // After the rows of a page went into the grid and were kept (onPageKept).
     void pageTaken(int page, int linesRead, int rowsAdded, int rowsInGrid);
     void runEnded();
 
@@ -100,6 +104,15 @@ private:
     void blockTemplate(bool blocked);
     PassEnd cutShort(const QString &reason);
     PassEnd stopped();
+    // Ends a run whose pages bring nothing new.
+    PassEnd endedRepeating(const QString &reason);
+    // Where the page WB shows now was met before in this run: its number,
+    // or 0. Pages reached by an address are known by it; pages turned in
+    // place by their records.
+    int pageMetBefore(bool byAddress) const;
+    void notePageMet(int page, bool byAddress);
+    // Sets up what a run begins with: its deadlines and what it may open.
+    void guardBrowsers(bool running);
 
     // The template's hooks, on its own thread; false when the run must end
     // (ending_ says why).
@@ -108,6 +121,8 @@ private:
     bool callTemplate(const char *hook, const std::function<void()> &call);
     // The same on the page WB shows; a page whose renderer died meanwhile is
     // loaded again and the hook called again.
+    // A page that gives no answer to the template's scripts within the read
+    // deadline is loaded again, then the run ends.
     bool callOnLivePage(const char *hook, const std::function<void()> &call);
     // Waits for WB to finish the page it loads, trying again as the options
     // say; false when the run must end.
@@ -130,4 +145,10 @@ private:
     int detailPagesNotLoaded_ = 0;
     int linesInRun_ = 0;
     QString lastPageShown_; // the last page's text as the indicator showed it
+    QHash<QString, int> pagesByAddress_;   // the pages of this run reached by address, by address
+    QHash<size_t, int> pagesByRecords_;    // the pages turned in place, by their records
+    bool turnedByAddress_ = true;          // the page now shown was reached by an address
+    int pagesWithoutNewRows_ = 0;
+    int pagesInRun_ = 0;
+    bool lastPageHadNoNext_ = false;       // the template found no next page on the last page
 };

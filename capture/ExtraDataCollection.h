@@ -18,6 +18,15 @@ public:
     // Returns the state the button must show: without a template it goes
     // back to where it was.
     bool acSetWantsEmailExecute(bool down, int &pictureIndex);
+    // What the switch last told the template; a template opened later is
+    // told the same, so the button never shows what the template does not do.
+    bool wantsEmail() const { return wantsEmail_; }
+    void setWantsEmail(bool wants)
+    {
+        wantsEmail_ = wants;
+        tellTemplate();
+    }
+    void tellTemplate();
 
     // Before each navigation of the working browser: the page it leaves.
     void wb2BeforeNavigate2(TQuorBrowser &wb2);
@@ -29,4 +38,5 @@ private:
     FormState &state_;
     Notices &notices_;
     const QString &makerSiteName_;
+    bool wantsEmail_ = false;
 };

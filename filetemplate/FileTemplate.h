@@ -33,6 +33,8 @@ public:
     // Where detail pages are read from their text; without it every detail
     // page loads in a browser.
     void setPageTexts(std::shared_ptr<PageTextSource> texts) { pageTexts_ = std::move(texts); }
+    // The values the user gave for this run, for ${NAME} in the start page.
+    void setVariables(TemplateVariables variables) { variables_ = std::move(variables); }
     // Everything told so far, also without a handler.
     const QStringList &problems() const { return problems_; }
     const TemplateSettings &settings() const { return settings_; }
@@ -41,7 +43,7 @@ protected:
     ~FileTemplate() override = default;
 
     std::string templateName() const override { return settings_.name.toStdString(); }
-    std::string startPage() const override { return settings_.expandedStart().toStdString(); }
+    std::string startPage() const override { return settings_.expandedStart(variables_).toStdString(); }
     std::string author() const override { return settings_.author.toStdString(); }
     std::string templateNote() const override { return settings_.note.toStdString(); }
     std::vector<vintra::kit::Column> columns() const override;
@@ -63,6 +65,7 @@ private:
     ProblemHandler problemHandler_;
     std::function<int()> detailPagesAtOnce_;
     std::shared_ptr<PageTextSource> pageTexts_;
+    TemplateVariables variables_;
     QStringList problems_;
     std::set<int> columnsToldMissing_;
     bool selectorsChecked_ = false;

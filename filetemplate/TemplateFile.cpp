@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <set>
 
@@ -32,19 +33,47 @@ bool TemplateSettings::hasDetailColumns() const
     return false;
 }
 
-QString TemplateSettings::expandedStart() const
+namespace {
+const QRegularExpression &StartVariable()
 {
-    const QRegularExpression variable(QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)(?::-([^}]*))?\\}"));
+    static const QRegularExpression variable(QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)(?::-([^}]*))?\\}"));
+    return variable;
+}
+}
+
+bool IsVintraVariable(const QString &name) { return name.startsWith(QLatin1String("VINTRA_")); }
+
+QString TemplateSettings::expandedStart(const TemplateVariables &given) const
+{
     QString out;
     qsizetype from = 0;
-    for (auto it = variable.globalMatch(start); it.hasNext();) {
+    for (auto it = StartVariable().globalMatch(start); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += start.mid(from, m.capturedStart() - from);
-        const QString value = qEnvironmentVariable(m.captured(1).toLocal8Bit().constData());
-        out += value.isEmpty() ? m.captured(2) : value;
+        const QString name = m.captured(1);
+        QString value = given.value(name);
+        if (value.isEmpty() && !given.contains(name) && IsVintraVariable(name))
+            value = qEnvironmentVariable(name.toLatin1().constData());
+        if (value.isEmpty())
+            value = m.captured(2);
+        // Past '?' or '#' a value is one field: "&" or "#" in it must not end it.
+        else if (out.contains(QLatin1Char('?')) || out.contains(QLatin1Char('#')))
+            value = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        out += value;
         from = m.capturedEnd();
     }
     return out + start.mid(from);
+}
+
+QStringList TemplateSettings::startVariables() const
+{
+    QStringList names;
+    for (auto it = StartVariable().globalMatch(start); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 QString NextKindName(NextKind kind)
@@ -290,7 +319,18 @@ TemplateSettings ReadTemplateFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TemplateFileError(fileName, 0, QStringLiteral("cannot be read: ") + file.errorString());
-    return ParseTemplateText(file.readAll(), fileName);
+    if (file.size() > MaxTemplateFileBytes)
+        throw TemplateFileError(fileName, 0,
+                                QStringLiteral("is %1 bytes long; a template file has at most %2 bytes")
+                                    .arg(file.size())
+                                    .arg(MaxTemplateFileBytes));
+    // A pipe or a device tells no size: what it gives is measured too.
+    const QByteArray text = file.read(MaxTemplateFileBytes + 1);
+    if (text.size() > MaxTemplateFileBytes)
+        throw TemplateFileError(fileName, 0,
+                                QStringLiteral("is over %1 bytes long; a template file has at most %1 bytes")
+                                    .arg(MaxTemplateFileBytes));
+    return ParseTemplateText(text, fileName);
 }
 
 QByteArray TemplateFileText(const TemplateSettings &settings)

@@ -19,6 +19,7 @@
 //   }
 
 #include <QByteArray>
+#include <QHash>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,13 @@ namespace filetemplate {
 
 // The format this program reads and writes.
 inline constexpr int CurrentFormat = 1;
+
+// No template needs more; a larger file is refused before it is read.
+inline constexpr qint64 MaxTemplateFileBytes = 1 << 20;
+
+// Values the user gives for one run (--set NAME=VALUE, a job list's
+// columns), by name.
+using TemplateVariables = QHash<QString, QString>;
 
 // A file that cannot be used, with where and why.
 class TemplateFileError : public std::runtime_error {
@@ -97,9 +105,18 @@ struct TemplateSettings {
     WaitSettings wait;
 
     bool hasDetailColumns() const;
-    // The start page with ${NAME} and ${NAME:-default} taken from the environment.
-    QString expandedStart() const;
+    // The start page with ${NAME} and ${NAME:-default} filled in. A template
+    // comes from anyone: a name is filled only from `given` and from
+    // environment variables whose names begin with VINTRA_, never from the
+    // rest of the environment; a name nobody gave takes its default. A value
+    // that goes into the query or the fragment is percent-encoded there.
+    QString expandedStart(const TemplateVariables &given = {}) const;
+    // The names the start page uses, in order, each once.
+    QStringList startVariables() const;
 };
+
+// True for a name the environment may fill in a template.
+bool IsVintraVariable(const QString &name);
 
 QString NextKindName(NextKind kind);
 

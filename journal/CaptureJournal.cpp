@@ -242,7 +242,8 @@ void CaptureJournal::flushPending(qint64 now)
     writeCounts(now, true);
 }
 
-void CaptureJournal::beginRun(const QString &templatePath, const QString &templateName, bool resumes)
+void CaptureJournal::beginRun(const QString &templatePath, const QString &templateName, bool resumes,
+                              const QByteArray &settings)
 {
     settle();
     requireFollowing();
@@ -259,7 +260,8 @@ void CaptureJournal::beginRun(const QString &templatePath, const QString &templa
         unnumber.bind(1, JournalStep::Page);
         unnumber.run();
     }
-    insertStep(JournalStep::RunStart, now, 0, 0, resumes ? 1 : 0, 0, templatePath, templateName, {});
+    insertStep(JournalStep::RunStart, now, 0, 0, resumes ? 1 : 0, 0, templatePath, templateName,
+               settings.isEmpty() ? QByteArrayView() : QByteArrayView(settings));
     transaction.commit();
 }
 

@@ -42,6 +42,9 @@ struct ResumeInfo {
     QString nextAddress; // empty: the template turns the page by a button
     int pageCount = 0;
     RunOutcome outcome = RunOutcome::Unfinished;
+    // What the last run was started with, as its starter gave it (empty:
+    // nothing kept, a file of an older program).
+    QByteArray runSettings;
 };
 
 enum class UndoKind { Delete = 3, Deduplicate = 4, Clear = 5 };
@@ -127,7 +130,9 @@ public:
 
     // ---- capture
     // `resumes`: the run goes on with a run cut off before.
-    void beginRun(const QString &templatePath, const QString &templateName, bool resumes = false);
+    // `settings` (any text; the run's options) come back in resumeInfo().
+    void beginRun(const QString &templatePath, const QString &templateName, bool resumes = false,
+                  const QByteArray &settings = {});
     // Adds a row to the grid (GridModel::addRow) and holds it for the page.
     int addRow(const QStringList &items);
     // Hands the rows added since the last page to the journal's writer as

@@ -61,12 +61,13 @@ std::optional<ResumeInfo> CaptureJournal::resumeInfo() const
     start.reset();
 
     ResumeInfo info;
-    SqliteStatement latest(*db_, "SELECT seq, address, next FROM log WHERE kind = ?1 ORDER BY seq DESC LIMIT 1");
+    SqliteStatement latest(*db_, "SELECT seq, address, next, data FROM log WHERE kind = ?1 ORDER BY seq DESC LIMIT 1");
     latest.bind(1, JournalStep::RunStart);
     latest.step();
     const std::int64_t lastStart = latest.integer(0);
     info.templatePath = latest.text(1);
     info.templateName = latest.text(2);
+    info.runSettings = latest.blob(3).toByteArray();
     latest.reset();
 
     SqliteStatement page(*db_, "SELECT number, address, next FROM log WHERE kind = ?1 AND seq > ?2 AND number >= 0 "

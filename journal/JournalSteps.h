@@ -9,7 +9,7 @@ enum Kind {
     Delete = 3,   // data: ids of the rows removed
     Dedupe = 4,   // data: ids of the rows removed
     Clear = 5,    // first_id: every row below it goes; count: rows then
-    RunStart = 6, // address: template path, next: its name, number: 1 when it resumes
+    RunStart = 6, // address: template path, next: its name, number: 1 when it resumes, data: its settings
     RunEnd = 7,   // number: the outcome
 };
 }

@@ -92,6 +92,17 @@ void TPlugin::SetPageTexts(std::shared_ptr<filetemplate::PageTextSource> texts)
         fFileTemplate->setPageTexts(std::move(texts));
 }
 
+void TPlugin::SetVariables(const filetemplate::TemplateVariables &variables)
+{
+    if (fFileTemplate)
+        fFileTemplate->setVariables(variables);
+}
+
+QStringList TPlugin::StartVariables() const
+{
+    return fFileTemplate ? fFileTemplate->settings().startVariables() : QStringList();
+}
+
 void TPlugin::Unload() noexcept
 {
     // The object's code lives in the library: release before unloading.

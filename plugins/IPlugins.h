@@ -5,8 +5,11 @@
 
 #include "sdk/IPlugins.h" // the binary contract
 
+#include "filetemplate/TemplateFile.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -68,6 +71,11 @@ public:
     void SetDetailPagesAtOnce(std::function<int()> atOnce);
     // Where a template file reads detail pages from their text.
     void SetPageTexts(std::shared_ptr<filetemplate::PageTextSource> texts);
+    // The values the user gave for this run, for ${NAME} in a template
+    // file's start page; a library has none.
+    void SetVariables(const filetemplate::TemplateVariables &variables);
+    // The names a template file's start page uses.
+    QStringList StartVariables() const;
 
 private:
     void Unload() noexcept;

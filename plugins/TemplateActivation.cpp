@@ -65,6 +65,7 @@ void TemplateActivation::loadtemplate(const QString &s)
     AssistNavCount = 0;
     try {
         ActivePlugin = std::make_unique<TPlugin>(s);
+        ActivePlugin->SetVariables(variables_);
         IPlugin *plugin = ActivePlugin->Instance();
         state_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
         checkForTemplateUpdate(s);
@@ -73,13 +74,13 @@ void TemplateActivation::loadtemplate(const QString &s)
                               + sTemplateCaption.arg(PluginText(plugin->GetTemplateName()),
                                                      PluginText(plugin->GetAuthor()),
                                                      PluginText(plugin->GetTemplateNote()));
-        browsers_.WB.Navigate(PluginText(plugin->GetStartPage()));
         const QString startPage = PluginText(plugin->GetStartPage());
+        browsers_.WB.Navigate(startPage);
         state_.setPluginHome(startPage, sPluginHome + startPage);
         state_.setCaption(title);
         state_.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
         state_.setStatusPanel(3, title);
-        state_.setStatusLine(PluginText(plugin->GetStartPage()));
+        state_.setStatusLine(startPage);
         const int columns = plugin->GetColumnCount();
         if (columns < 1 || columns > MaxTemplateColumns)
             throw std::runtime_error(QStringLiteral("The template reports %1 columns; a template has 1 to %2.")

@@ -3,6 +3,7 @@
 #include "TemplateThread.h"
 #include "browser/BrowserPool.h"
 #include "browser/BrowserSet.h"
+#include "filetemplate/TemplateFile.h"
 
 #include <QString>
 
@@ -51,6 +52,10 @@ public:
     // True when the active template may be replaced now; otherwise says why.
     bool mayReplaceTemplate();
 
+    // The values the user gave for the runs to come (--set NAME=VALUE),
+    // handed to each template opened from now on.
+    void setTemplateVariables(filetemplate::TemplateVariables variables) { variables_ = std::move(variables); }
+
     // Called once a template became the active one and shaped the grid.
     std::function<void()> onActivated;
 
@@ -71,6 +76,7 @@ private:
     void checkForTemplateUpdate(const QString &s);
     void lendBrowser();
 
+    filetemplate::TemplateVariables variables_;
     FormState &state_;
     Notices &notices_;
     const MakerSite &makerSite_;

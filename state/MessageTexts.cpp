@@ -119,6 +119,12 @@ QString sPageDidNotFinish;
 QString sTemplateSilent;
 QString sTemplateFailed;
 QString sDetailPagesNotLoaded;
+QString sRunEndedRepeating;
+QString sPageCameBack;
+QString sNoNewRowsFor;
+QString sNextPageIsLocalFile;
+QString sPageNotRead;
+QString sOnePageOnly;
 QString sExtractionStarted;
 QString sLoadingPage;
 QString sNextPageNotAccessible;
@@ -266,6 +272,12 @@ const LanguageText Additional[] = {
     {&sTemplateSilent, "inStrings", "sTemplateSilent", "The template %1 did not answer (%2)."},
     {&sTemplateFailed, "inStrings", "sTemplateFailed", "The template %1 failed in %2."},
     {&sDetailPagesNotLoaded, "inStrings", "sDetailPagesNotLoaded", "%1 detail pages did not load."},
+    {&sRunEndedRepeating, "inStrings", "sRunEndedRepeating", " Capture ended: %1 The rows captured so far are in the grid."},
+    {&sPageCameBack, "inStrings", "sPageCameBack", "page %1 (%2) is page %3 again: the pages go round in a loop."},
+    {&sNoNewRowsFor, "inStrings", "sNoNewRowsFor", "no new row in the last %1 pages."},
+    {&sNextPageIsLocalFile, "inStrings", "sNextPageIsLocalFile", "the next page after page %1 is a local file (%2); a capture that began on a web site opens none."},
+    {&sPageNotRead, "inStrings", "sPageNotRead", "Page %1 (%2) could not be read: it did not answer within %3 s."},
+    {&sOnePageOnly, "inStrings", "sOnePageOnly", "One page only: the template found no next page."},
     {&sLoadingPage, "inStrings", "sLoadingPage", " loading page... "},
     {&sNextPageNotAccessible, "inStrings", "sNextPageNotAccessible", " Next page not accessible. Please check your internet connection and retry later..."},
     {&sNoNextPage, "inStrings", "sNoNextPage", "No next page accessible..."},

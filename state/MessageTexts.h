@@ -85,6 +85,12 @@ extern QString sPageDidNotFinish;     // the reason: %1 seconds
 extern QString sTemplateSilent;       // %1 template, %2 hook
 extern QString sTemplateFailed;       // %1 template, %2 "Hook: message"
 extern QString sDetailPagesNotLoaded; // %1 how many
+extern QString sRunEndedRepeating;    // a run whose pages stopped bringing anything new: %1 why
+extern QString sPageCameBack;         // %1 page number, %2 address, %3 the earlier page's number
+extern QString sNoNewRowsFor;         // %1 pages in a row without a new row
+extern QString sNextPageIsLocalFile;  // %1 page number, %2 the next page's address
+extern QString sPageNotRead;          // %1 page number, %2 address, %3 seconds
+extern QString sOnePageOnly;          // after the completion caption of a one-page run
 extern QString sExtractionStarted;
 extern QString sLoadingPage;           // caption: followed by the address
 extern QString sNextPageNotAccessible;
