@@ -237,7 +237,9 @@ void TestCaptureFailures::detailPagesThatDoNotLoadAreCounted()
     QCOMPARE(core_->lv->value(1, 2), QString()); // too slow, twice
     QCOMPARE(core_->lv->value(2, 2), QString()); // HTTP 404, twice
     QCOMPARE(core_->capture().detailPagesNotLoaded(), 2);
-    QCOMPARE(core_->state.caption(), CaptionPrefix + sRunCompleted + " 2 detail pages did not load.");
+    // One page, and the template names no next page: the caption says so.
+    QCOMPARE(core_->state.caption(),
+             CaptionPrefix + sRunCompleted + " " + sOnePageOnly + " 2 detail pages did not load.");
 }
 
 void TestCaptureFailures::killedRendererIsLoadedAgain()
