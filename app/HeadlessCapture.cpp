@@ -541,7 +541,7 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
             return ExitStartPage;
         }
         if (!arrived || !core.WB->lastLoadSucceeded()) {
-            const QString address = options.startUrl.isEmpty() ? core.WB->LocationURL() : options.startUrl;
+            const QString address = options.startUrl.isEmpty() ? core.WB->requestedAddress() : options.startUrl;
             const QString cause = arrived ? core.WB->lastLoadError() : sPageDidNotFinish.arg(options.pageTimeoutSeconds);
             err << "Cannot reach the start page " << address << ": " << cause << Qt::endl;
             return ExitStartPage;

@@ -2,7 +2,8 @@
 # Memory of the vintra process over many page turns that bring no new rows:
 # pages alternate between two sets of records, so every page is turned and
 # read but the grid stops growing after page 2. Prints the resident memory
-# at a few points and its growth per 1,000 turns after the first 200.
+# of the program and of the engine's processes (its children) at a few
+# points, and the growth of each per 1,000 turns from page 500 on.
 #
 #   bench/page-turn-memory.sh [PAGES]      (default 2000)
 set -euo pipefail
@@ -35,21 +36,32 @@ cat > "$work/list.qtpj" <<JSON
  "next": {"kind": "link", "selector": "a[rel~='next']"}}
 JSON
 
-"$VINTRA" --capture "$work/list.qtpj" --journal "$work/journal.sqlite" --out "$work/out.csv" >"$work/run.out" 2>&1 &
+"$VINTRA" --capture "$work/list.qtpj" --max-pages-without-new-rows 0 --journal "$work/journal.sqlite" --out "$work/out.csv" >"$work/run.out" 2>&1 &
 pid=$!
-declare -A rss
+# Resident kB of a process and of all its descendants.
+tree_kb() {
+  local total=0 kb child
+  for child in $(pgrep -P "$1"); do
+    kb=$(tree_kb "$child"); total=$((total + kb))
+    kb=$(awk '/^VmRSS/ {print $2}' "/proc/$child/status" 2>/dev/null || echo 0); total=$((total + kb))
+  done
+  echo "$total"
+}
+declare -A rss engine
 # The last mark a little before the end: the run's end frees memory.
 end=$((PAGES - 50))
 for mark in 200 500 1000 1500 "$end"; do
   [ "$mark" -gt "$end" ] && continue
   until grep -q "^page $mark:" "$work/run.out" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
-  kb=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-  rss[$mark]=$kb
-  echo "page $mark: $((kb / 1024)) MB resident"
+  rss[$mark]=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  engine[$mark]=$(tree_kb "$pid")
+  echo "page $mark: program $((rss[$mark] / 1024)) MB, engine's processes $((engine[$mark] / 1024)) MB resident"
 done
-wait "$pid"
-first=${rss[200]}
-last=${rss[$end]:-0}
-if [ "$last" -gt 0 ] && [ "$end" -gt 200 ]; then
-  python3 -c "print(f'growth: {($last - $first) / 1024 / (($end - 200) / 1000):.1f} MB per 1,000 page turns')"
+wait "$pid" || true
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "${rss[$end]:-0}" -gt 0 ] && [ "$end" -gt 500 ]; then
+  python3 -c "
+per = ($end - 500) / 1000
+print(f'growth per 1,000 page turns from page 500: program {(${rss[$end]} - ${rss[500]}) / 1024 / per:.1f} MB, '
+      f'engine\'s processes {(${engine[$end]} - ${engine[500]}) / 1024 / per:.1f} MB')"
 fi

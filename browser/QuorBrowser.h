@@ -90,6 +90,8 @@ public:
     // is ended, and the next load starts a new one. True when it was ended.
     bool stopOverdueLoad();
     QString LocationURL() const;
+    // The address of the latest navigation, also before any of it is shown.
+    QString requestedAddress() const { return awaitedUrl_.toString(); }
     bool hasDocument() const;
 
     static constexpr int DefaultScriptDeadlineMs = 30000;

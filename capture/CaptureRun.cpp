@@ -304,7 +304,9 @@ void CaptureRun::notePageMet(int page, bool byAddress)
 {
     if (byAddress)
         pagesByAddress_.insert(AddressKey(browsers_.WB.LocationURL()), page);
-    else if (!buffer_.isEmpty())
+    // Every page's records: the first turn in place may bring back the page
+    // reached by its address.
+    if (!buffer_.isEmpty() && !pagesByRecords_.contains(qHash(buffer_)))
         pagesByRecords_.insert(qHash(buffer_), page);
 }
 

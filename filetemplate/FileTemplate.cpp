@@ -100,6 +100,8 @@ void FileTemplate::fillDetails(IHostDocument &document, PageRecords &page)
             if (settings_.columns[k].detail)
                 page.rows[r][qsizetype(k)] = details.rows[r].value(next++);
     }
+    // Told in the run's ending as the pages that did not load are.
+    countDetailPagesNotLoaded(int(details.unread.size()));
     if (!details.unread.isEmpty())
         tell(QStringLiteral("%1 detail page(s) could not be read within %2 s, the first %3; their detail columns "
                             "stay empty.")

@@ -254,36 +254,57 @@ FetchedDetails FetchDetails(IHostDocument &listPage, PageTextSource *source, con
 }
 
 // Loads the pages of the links that are not empty in browsers, several at
-// once, and reads their detail columns into out.
+// once, and reads their detail columns into out. A page not read within the
+// deadline (it did not load, the element awaited never came, its script did
+// not answer) is loaded once more, then counted as not read: under load, what
+// such a page gives is not its content, and empty fields must not pass for
+// the page's own.
 void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library, const QStringList &links,
                  const std::function<bool()> &stopRequested, DetailRows &out)
 {
     const int width = DetailColumnCount(settings);
     const std::string script = CallScript(library, "vintraDetail", DetailConfig(settings)).toStdString();
-    std::vector<std::string> addresses;
-    addresses.reserve(std::size_t(links.size()));
-    for (const QString &link : links)
-        addresses.push_back(link.toStdString());
-    vintra::kit::loadPagesInOrder(browser, addresses, settings.detail.timeoutMs, stopRequested,
-                                  [&](std::size_t k, IHostDocument *page) {
-        const QString &link = links[qsizetype(k)];
-        if (link.isEmpty())
-            return;
-        bool ok = false;
-        if (page && !settings.detail.waitFor.isEmpty() && !stopRequested())
-            vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(), settings.detail.timeoutMs);
-        if (page && !stopRequested()) {
-            const std::string answer = evalScript(*page, script, &ok);
+    QStringList toLoad = links;
+    for (int round = 0; round < 2 && !stopRequested(); ++round) {
+        std::vector<std::string> addresses;
+        addresses.reserve(std::size_t(toLoad.size()));
+        for (const QString &link : toLoad)
+            addresses.push_back(link.toStdString());
+        QStringList again(toLoad.size());
+        bool anyAgain = false;
+        vintra::kit::loadPagesInOrder(browser, addresses, settings.detail.timeoutMs, stopRequested,
+                                      [&](std::size_t k, IHostDocument *page) {
+            const QString &link = toLoad[qsizetype(k)];
+            if (link.isEmpty())
+                return;
+            bool ok = page != nullptr;
+            if (ok && !settings.detail.waitFor.isEmpty() && !stopRequested())
+                ok = vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(),
+                                                  settings.detail.timeoutMs);
             QStringList values;
-            for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(answer)).array())
-                values << v.toString();
-            while (values.size() < width)
-                values << QString();
-            out.rows[k] = values;
-        }
-        if (!ok && !stopRequested())
+            if (ok && !stopRequested()) {
+                const std::string answer = evalScript(*page, script, &ok);
+                for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(answer)).array())
+                    values << v.toString();
+            }
+            if (ok) {
+                while (values.size() < width)
+                    values << QString();
+                out.rows[k] = values;
+            } else if (!stopRequested()) {
+                again[qsizetype(k)] = link;
+                anyAgain = true;
+            }
+        });
+        if (!anyAgain)
+            return;
+        toLoad = again;
+    }
+    if (stopRequested())
+        return;
+    for (const QString &link : toLoad)
+        if (!link.isEmpty())
             out.unread << link;
-    });
 }
 }
 
