@@ -66,6 +66,13 @@ TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfi
     view_->setObjectName(name);
     if (!profile)
         profile = QWebEngineProfile::defaultProfile();
+    // The engine's memory cache of a profile without storage takes up to 2%
+    // of the machine's memory (50 MB here, a bounded size was not honoured)
+    // and keeps every page of a capture: the program grew by 2.5 MB per
+    // 1,000 small pages. A capture reads each page once; a site's shared
+    // scripts and pictures still come from the renderer's own cache.
+    if (profile->isOffTheRecord() && profile->httpCacheType() == QWebEngineProfile::MemoryHttpCache)
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
     page_ = new QuorPage(profile, this, view_);
     policy_ = new RequestPolicy(page_);
     page_->setUrlRequestInterceptor(policy_);
