@@ -255,10 +255,10 @@ FetchedDetails FetchDetails(IHostDocument &listPage, PageTextSource *source, con
 
 // Loads the pages of the links that are not empty in browsers, several at
 // once, and reads their detail columns into out. A page not read within the
-// deadline (it did not load, the element awaited never came, its script did
-// not answer) is loaded once more, then counted as not read: under load, what
-// such a page gives is not its content, and empty fields must not pass for
-// the page's own.
+// deadline (the element awaited never came, its script did not answer) is
+// loaded once more, then counted as not read, as one that did not load is:
+// under load, what such a page gives is not its content, and empty fields
+// must not pass for the page's own.
 void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const QString &library, const QStringList &links,
                  const std::function<bool()> &stopRequested, DetailRows &out)
 {
@@ -291,7 +291,11 @@ void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const 
                 while (values.size() < width)
                     values << QString();
                 out.rows[k] = values;
-            } else if (!stopRequested()) {
+            } else if (stopRequested()) {
+                return;
+            } else if (!page || round > 0) {
+                out.unread << link; // one that did not load was tried twice already
+            } else {
                 again[qsizetype(k)] = link;
                 anyAgain = true;
             }
@@ -300,11 +304,6 @@ void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const 
             return;
         toLoad = again;
     }
-    if (stopRequested())
-        return;
-    for (const QString &link : toLoad)
-        if (!link.isEmpty())
-            out.unread << link;
 }
 }
 

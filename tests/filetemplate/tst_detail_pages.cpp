@@ -338,6 +338,32 @@ private slots:
         lent->Release();
     }
 
+    // Under load a detail page may show before what the template waits for:
+    // read then, it would pass for a page with empty fields.
+    void aDetailPageWhoseAwaitedPartNeverComesIsLoadedTwiceThenCounted()
+    {
+        limits = {4, 2};
+        counter->holdMs = 0;
+        auto *lent = new HostBrowser(wb2.get(), pool.get());
+        TemplateSettings settings = firmsWithEmail(true);
+        settings.detail.waitFor = QStringLiteral("#never-there");
+        settings.detail.timeoutMs = 1000;
+        auto *t = new FileTemplate(settings, QStringLiteral("firms.qtpj"));
+        const QStringList lines = extractWithEmails(t, lent, QStringLiteral("/two-firms"));
+        QCOMPARE(lines, (QStringList{QStringLiteral("Firm 1\u00A4"), QStringLiteral("Firm 2\u00A4")}));
+        QCOMPARE(t->problems().size(), 1);
+        QVERIFY2(t->problems().front().contains(QStringLiteral("2 detail page(s) could not be read")),
+                 qPrintable(t->problems().front()));
+        QCOMPARE(counter->served.load(), 4);
+        // Counted as pages that did not load, which the run's ending tells.
+        IPluginDetails *details = nullptr;
+        QCOMPARE(t->QueryInterface(&IID_PluginDetails, reinterpret_cast<void **>(&details)), 0);
+        QCOMPARE(details->DetailPagesNotLoaded(), 2);
+        details->Release();
+        t->Release();
+        lent->Release();
+    }
+
     // A page read from its text is asked for as the browser would ask: with
     // the session cookie the list page set and the browser's identity; what
     // it sets in turn reaches the browser.
