@@ -178,13 +178,15 @@ void TestOnlineWiring::optionControlsChangeTheMainBrowser()
     auto window = startWindow(QStringLiteral("options"), site_.base());
     TQuorBrowser &WB = *window->core().WB;
     QCOMPARE(browserOptionBoxes(*window).size(), 5);
+    // The boxes show what the browser does; a click changes the clicked box's option alone.
+    QVERIFY(browserOptionBoxes(*window).at(0)->isChecked());
     const int before = WB.optionApplications();
     browserOptionBoxes(*window).at(0)->click();
-    QCOMPARE(WB.DownloadOptionValue(), 0x40000090);
-    QCOMPARE(WB.optionApplications() - before, 5);
+    QCOMPARE(WB.DownloadOptions().bits(), 0x10006u);
+    QCOMPARE(WB.optionApplications() - before, 1);
 
     browserOptionBoxes(*window).at(0)->click();
-    QCOMPARE(WB.DownloadOptionValue(), 0x40000080);
+    QCOMPARE(WB.DownloadOptions().bits(), 0x10007u);
     Child<QAction>(*window, "acShowBrowserImages")->trigger();
     QCOMPARE(Child<QAction>(*window, "acShowBrowserImages")->property("imageIndex").toInt(), int(Pictures::ImagesOff));
     QCOMPARE(WB.DownloadOptions().bits(), 0x10078u);
