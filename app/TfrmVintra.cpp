@@ -4,9 +4,11 @@
 #include "AlertServer.h"
 #include "FormLayout.h"
 #include "MakerWiring.h"
+#include "ProgramLanguage.h"
 #include "SaveDialogHost.h"
 #include "SideBar.h"
 #include "VintraCore.h"
+#include "WindowPlacement.h"
 #include "WindowSettings.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
@@ -18,8 +20,10 @@
 #include "pages/Bookmark.h"
 #include "plugins/TemplateActivation.h"
 #include "state/Globals.h"
+#include "state/InstallSettings.h"
 #include "state/MessageTexts.h"
 #include "state/Pictures.h"
+#include "state/uLingo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,6 +190,11 @@ void TfrmVintra::FormCreate()
     start.browserTypeRequest = true;
     start.journalPath = options_.journalPath;
     c.start(start);
+    // Qt's own dialogs and the dates they show speak the installation's language.
+    UseLanguageForQt(LanguageLocale(LanguageFilePath(ProgramFolder, ReadLingo()), ReadLingo()));
+    KeepWindowsOnScreen();
+    if (c.lv->rowCount() == 0 && c.lv->columnCount() == 1)
+        c.lv->setColumnCaption(0, sReadyToStart);
     wireJournal();
     placeBrowserViews();
     wireOnlineAndPages();

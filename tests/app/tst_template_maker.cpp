@@ -252,6 +252,8 @@ void TestTemplateMaker::demoTemplateMadeInTheWindowCapturesTheWholeSite()
     QCOMPARE(maker().draft().settings().columns[std::size_t(name)].caption, QStringLiteral("Business"));
     QVERIFY(maker().draft().settings().columns[std::size_t(phone)].key);
     QCOMPARE(preview->horizontalHeaderItem(name)->text(), QStringLiteral("Business"));
+    // The key mark is plain text, which every font draws.
+    QCOMPARE(preview->horizontalHeaderItem(phone)->text(), QStringLiteral("Phone (key)"));
 
     // The detail link: the record's name, clicked in the page.
     QTest::mouseClick(&button("makerPickDetailLink"), Qt::LeftButton);
