@@ -7,6 +7,7 @@
 #include "ProgramLanguage.h"
 #include "SaveDialogHost.h"
 #include "SideBar.h"
+#include "TemplateFolders.h"
 #include "VintraCore.h"
 #include "WindowPlacement.h"
 #include "WindowSettings.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -401,7 +403,14 @@ void TfrmVintra::acOpenExecute()
     od.setObjectName(QStringLiteral("od"));
     od.setFileMode(QFileDialog::ExistingFile);
     od.setNameFilter(sTemplateFilter);
-    od.setDirectory(ProgramFolder + QStringLiteral("templates"));
+    // The program's templates and the user's, both at hand.
+    const QStringList folders = TemplateFoldersToOpen();
+    od.setDirectory(folders.constFirst());
+    QList<QUrl> places;
+    for (const QString &folder : folders)
+        places << QUrl::fromLocalFile(folder);
+    places << QUrl::fromLocalFile(QDir::homePath());
+    od.setSidebarUrls(places);
     if (od.exec() == QDialog::Accepted && !od.selectedFiles().isEmpty())
         core_->loadtemplate(od.selectedFiles().constFirst());
 }
