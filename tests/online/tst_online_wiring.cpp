@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QGroupBox>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QListWidget>
@@ -96,17 +97,21 @@ private slots:
     void firstTickStopsTheTimer();
     void bugReportEntriesComposeTheSameMail();
     void bugReportWithoutMailProgramCanBeCopied();
+    void bugReportOnADesktopThatNamesNoMailProgram();
     void websiteItemLoadsBehindTheGridPage();
 
 private:
     MakerSiteServer site_;
     MailCatcher mail_;
+    std::unique_ptr<TestEnvironment::DesktopMailSetting> desktop_;
 };
 
 void TestOnlineWiring::initTestCase()
 {
     TestEnvironment::quietEngineMessages();
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
+    // A desktop with a mail program, which the catcher above stands in for.
+    desktop_ = std::make_unique<TestEnvironment::DesktopMailSetting>(true);
     site_.http().page("/", "<html><body>the maker's site</body></html>");
     site_.http().page("/kept", "<html><head><title>Kept page</title></head><body>kept</body></html>");
     site_.http().page("/page", "<html><body>the user's page</body></html>");
@@ -317,6 +322,24 @@ void TestOnlineWiring::bugReportWithoutMailProgramCanBeCopied()
     QTest::mouseClick(Child<QPushButton>(*dialog, QStringLiteral("btnCopyReport")), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), report);
     QCOMPARE(Child<QLabel>(*dialog, QStringLiteral("bugReportCopied"))->text(), QStringLiteral("Copied to the clipboard."));
+    QVERIFY(mail_.opened.isEmpty());
+}
+
+void TestOnlineWiring::bugReportOnADesktopThatNamesNoMailProgram()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty(),
+             "xdg-mime is needed (xdg-utils, see scripts/setup-deps.sh)");
+    // The usual desktop without a mail program: the opener is there, nothing takes mailto:.
+    TestEnvironment::DesktopMailSetting desktop(false);
+    auto window = startWindow(QStringLiteral("no-mail-handler"), site_.base());
+    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    Child<QAction>(*window, "acBugReport")->trigger();
+    auto *dialog = window->findChild<BugReportDialog *>(QStringLiteral("bugReportDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(Child<QPlainTextEdit>(*dialog, QStringLiteral("bugReportText"))
+                ->toPlainText()
+                .startsWith(QStringLiteral("To: support@quorware.example\nSubject: Your Vintra PlugIn doesn't work!")));
     QVERIFY(mail_.opened.isEmpty());
 }
 
