@@ -78,8 +78,10 @@ void TfrmVintra::wireOnlineAndPages()
     bookmark_->setObjectName(QStringLiteral("bookmark"));
     connect(bookmark_, &Bookmark::favoritePageChanged, ui_.mnPopFavoritePage,
             [this](const QString &caption, const QString &hint) {
-                ui_.mnPopFavoritePage->setText(caption);
+                ui_.mnPopFavoritePage->setText(caption.isEmpty() ? hint : caption);
                 ui_.mnPopFavoritePage->setToolTip(hint);
+                // Nothing bookmarked yet: no blank entry at the menu's top.
+                ui_.mnPopFavoritePage->setVisible(!caption.isEmpty() || !hint.isEmpty());
             });
     if (auto *acBookmark = findChild<QAction *>(QStringLiteral("acBookmark")))
         connect(acBookmark, &QAction::triggered, bookmark_, [this] {

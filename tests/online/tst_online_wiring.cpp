@@ -258,6 +258,8 @@ void TestOnlineWiring::bookmarkEntryAtStartUp()
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     const QString before = WB.LocationURL();
     QCOMPARE(Child<QAction>(*window, "mnPopFavoritePage")->text(), stored ? QStringLiteral("Kept page") : QString());
+    // No blank entry at the menu's top before anything is bookmarked.
+    QCOMPARE(Child<QAction>(*window, "mnPopFavoritePage")->isVisible(), stored);
 
     Child<QAction>(*window, "mnPopFavoritePage")->trigger();
     if (stored) {
