@@ -20,12 +20,21 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <tuple>
 
 void TfrmVintra::wireJournal()
 {
     VintraCore &c = *core_;
-    ui_.acUndo->setText(sUndoCommand);
-    ui_.acResume->setText(sResumeCommand);
+    // The commands' captions and hints, and their buttons' hints, in the language.
+    for (const auto &[action, button, text] : {std::tuple{ui_.acUndo, "tbbUndo", sUndoCommand},
+                                               std::tuple{ui_.acResume, "tbbResume", sResumeCommand}}) {
+        action->setText(text);
+        action->setToolTip(text);
+        if (auto *shown = findChild<QToolButton *>(QLatin1String(button)))
+            shown->setToolTip(text);
+    }
     connect(ui_.acUndo, &QAction::triggered, this, [this] { core_->acUndoExecute(); });
     connect(ui_.acResume, &QAction::triggered, this, [this] {
         ui_.acResume->setEnabled(false);

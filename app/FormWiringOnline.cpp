@@ -42,16 +42,24 @@ void TfrmVintra::wireOnlineAndPages()
                                                      dialog->show();
                                                  });
 
-    // Browsing options and identity.
-    for (QCheckBox *box : ui_.cgBrowserOptions)
-        connect(box, &QCheckBox::clicked, keep, [this, options] {
-            std::array<bool, BrowsingOptions::BoxCount> checked{};
-            for (int i = 0; i < BrowsingOptions::BoxCount; ++i)
-                checked[i] = ui_.cgBrowserOptions.at(i)->isChecked();
-            options->cgBrowserOptionsCheckBoxClick(checked);
+    // Browsing options and identity. The boxes show what the browser does,
+    // whatever changed it last; a box changes its own option only.
+    const auto showBrowserOptions = [this, options] {
+        const std::array<bool, BrowsingOptions::BoxCount> ticked = options->boxesShowingBrowser();
+        for (int i = 0; i < BrowsingOptions::BoxCount && i < ui_.cgBrowserOptions.size(); ++i)
+            ui_.cgBrowserOptions.at(i)->setChecked(ticked[i]);
+    };
+    showBrowserOptions();
+    for (int i = 0; i < ui_.cgBrowserOptions.size(); ++i)
+        connect(ui_.cgBrowserOptions.at(i), &QCheckBox::clicked, keep, [options, i, showBrowserOptions](bool checked) {
+            options->boxClicked(i, checked);
+            showBrowserOptions();
         });
-    connect(ui_.acShowBrowserImages, &QAction::triggered, keep,
-            [this, options] { options->acShowBrowserImagesExecute(*ui_.acShowBrowserImages); });
+    connect(ui_.mnShowOptions, &QAction::triggered, keep, showBrowserOptions);
+    connect(ui_.acShowBrowserImages, &QAction::triggered, keep, [this, options, showBrowserOptions] {
+        options->acShowBrowserImagesExecute(*ui_.acShowBrowserImages);
+        showBrowserOptions();
+    });
     for (const BrowserIdentity &identity : BrowsingOptions::Identities())
         if (auto *item = findChild<QAction *>(identity.item)) {
             item->setToolTip(identity.agent);
@@ -70,8 +78,10 @@ void TfrmVintra::wireOnlineAndPages()
     bookmark_->setObjectName(QStringLiteral("bookmark"));
     connect(bookmark_, &Bookmark::favoritePageChanged, ui_.mnPopFavoritePage,
             [this](const QString &caption, const QString &hint) {
-                ui_.mnPopFavoritePage->setText(caption);
+                ui_.mnPopFavoritePage->setText(caption.isEmpty() ? hint : caption);
                 ui_.mnPopFavoritePage->setToolTip(hint);
+                // Nothing bookmarked yet: no blank entry at the menu's top.
+                ui_.mnPopFavoritePage->setVisible(!caption.isEmpty() || !hint.isEmpty());
             });
     if (auto *acBookmark = findChild<QAction *>(QStringLiteral("acBookmark")))
         connect(acBookmark, &QAction::triggered, bookmark_, [this] {

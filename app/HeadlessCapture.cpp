@@ -467,6 +467,7 @@ void OverrideResumed(const HeadlessOptions &options, RunSettings &settings)
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
 {
+    CommandLineRun = true;
     if (!options.detectUrl.isEmpty())
         return RunHeadlessDetect(options, out, err);
     if (options.restoreOnly)

@@ -2,6 +2,7 @@
 
 #include "grid/GridModel.h"
 #include "journal/JournalError.h"
+#include "state/Globals.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
 
@@ -59,7 +60,8 @@ bool JournalKeeper::open(const QString &path)
     lock->setStaleLockTime(0);
     if (!lock->tryLock(100)) {
         if (lock->error() == QLockFile::LockFailedError)
-            notices_.showMessage(sJournalInUse.arg(QDir::toNativeSeparators(path_)));
+            notices_.showMessage((CommandLineRun ? sJournalInUseCommandLine : sJournalInUse)
+                                     .arg(QDir::toNativeSeparators(path_)));
         else
             notices_.showMessage(sJournalDropped.arg(QDir::toNativeSeparators(path_), WhyNotWritable(path_)));
         return false;

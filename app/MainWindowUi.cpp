@@ -467,3 +467,24 @@ void MainWindowUi::buildStatusBar()
     }
 }
 
+QString IndicatorShown(const QString &indicator)
+{
+    const auto rightToLeft = [](const QString &line) {
+        for (const QChar ch : line) {
+            const QChar::Direction d = ch.direction();
+            if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI)
+                return true;
+        }
+        return false;
+    };
+    QStringList lines = indicator.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (!rightToLeft(line))
+            continue;
+        QStringList fields = line.split(QLatin1Char('\t'));
+        for (QString &field : fields)
+            field = QChar(0x2068) + field + QChar(0x2069);
+        line = fields.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -112,3 +112,8 @@ inline const QString CalmBadgeStyle = QStringLiteral("color: white; background: 
 
 // The light yellow of the window's memos and status line.
 void PaintMemo(QWidget *memo, const QColor &text, bool bold, int pointSize = 0);
+
+// The progress indicator's text as shown: on lines that hold right-to-left
+// text each tab-separated field is isolated (U+2068 ... U+2069), so that the
+// fields keep their order from left to right; other lines stay as they are.
+QString IndicatorShown(const QString &indicator);

@@ -1,6 +1,7 @@
 #include "MakerWiring.h"
 
 #include "CommandIcons.h"
+#include "TemplateFolders.h"
 #include "VintraCore.h"
 #include "maker/MakerPanel.h"
 #include "maker/TemplateMaker.h"
@@ -32,7 +33,7 @@ void WireTemplateMaker(QWidget &window, QToolBar &bar, VintraCore &core)
     bar.addWidget(button);
 
     maker::TemplateMaker::Host host;
-    host.templatesFolder = [] { return QDir(ProgramFolder).filePath(QStringLiteral("templates")); };
+    host.templatesFolder = [] { return TemplatesFolderForSaving(); };
     host.ask = [&window](const QString &question) {
         QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question,
                         QMessageBox::Yes | QMessageBox::No, &window);

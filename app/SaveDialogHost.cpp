@@ -62,7 +62,12 @@ std::optional<SaveDialogAnswer> SaveDialogHost::askSaveFileName(const SaveDialog
                            : lastFolder_.isEmpty()                  ? QDir::homePath()
                                                                     : lastFolder_;
     sd.setDirectory(folder);
-    sd.selectFile(QFileInfo(request.fileName).fileName());
+    // Before any save the command proposes a bare placeholder: a name that
+    // says what the rows are and when they were taken is proposed instead.
+    QString proposed = QFileInfo(request.fileName).fileName();
+    if (!QFileInfo(request.fileName).isAbsolute() && firstName)
+        proposed = firstName() + QLatin1Char('.') + request.defaultSuffix;
+    sd.selectFile(proposed);
 
     QStringList suffixes;
     for (const QString &filter : request.filters)
@@ -132,4 +137,17 @@ void SaveDialogHost::endProgress()
 {
     delete progress_.data();
     QApplication::restoreOverrideCursor();
+}
+
+QString FirstSaveName(const QString &templateName, const QDate &day)
+{
+    QString name;
+    for (const QChar ch : templateName)
+        name += (ch.isPrint() && !QStringLiteral("/\\:*?\"<>|").contains(ch)) ? ch : QLatin1Char(' ');
+    name = name.simplified();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("Vintra");
+    return name.left(100) + QLatin1Char(' ') + day.toString(Qt::ISODate);
 }

@@ -2,6 +2,7 @@
 
 #include "export/SaveCommand.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -33,6 +34,8 @@ public:
 
     // Told the name of each file the grid was saved to.
     std::function<void(const QString &fileName)> onSaved;
+    // The name, without extension, proposed before the grid was ever saved.
+    std::function<QString()> firstName;
 
 private:
     QWidget *window_;
@@ -43,3 +46,7 @@ private:
     QElapsedTimer clock_;
     QPointer<QProgressDialog> progress_;
 };
+
+// The name proposed for the first save of a grid: the template's name made
+// fit for a file name ("Vintra" without one), then the day ("Shops 2024-12-03").
+QString FirstSaveName(const QString &templateName, const QDate &day);

@@ -4,27 +4,36 @@
 #include "AlertServer.h"
 #include "FormLayout.h"
 #include "MakerWiring.h"
+#include "ProgramLanguage.h"
 #include "SaveDialogHost.h"
 #include "SideBar.h"
+#include "TemplateFolders.h"
 #include "VintraCore.h"
+#include "WindowPlacement.h"
 #include "WindowSettings.h"
 #include "browser/QuorBrowser.h"
+#include "browser/QuorPage.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/ExportError.h"
 #include "export/SaveCommand.h"
+#include "grid/Dedupe.h"
 #include "grid/GridModel.h"
 #include "grid/GridViewSetup.h"
 #include "pages/Bookmark.h"
+#include "plugins/ActivePlugin.h"
 #include "plugins/TemplateActivation.h"
 #include "state/Globals.h"
+#include "state/InstallSettings.h"
 #include "state/MessageTexts.h"
 #include "state/Pictures.h"
+#include "state/uLingo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,6 +57,8 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace {
 QSettings toolbarSettings() { return QSettings(QStringLiteral("Quorware"), QStringLiteral("Main")); }
 }
@@ -59,6 +70,15 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
     SetUpGridView(*ui_.lv, *core_->lv);
     KeepSortIndicatorInStep(*ui_.lv->horizontalHeader(), *core_->lv);
     saveHost_ = new SaveDialogHost(this, core_->state, *this);
+    saveHost_->firstName = [] {
+        QString templateName;
+        try {
+            if (ActivePlugin)
+                templateName = PluginText(ActivePlugin->Instance()->GetTemplateName());
+        } catch (...) {
+        }
+        return FirstSaveName(templateName, QDate::currentDate());
+    };
     saveCommand_ = new SaveCommand(*core_->lv, *saveHost_,
                                    {sNosaveExcel1, sNosaveExcel2, sWorkbookAvailable, sWorkbookUnavailable, sCsvFilter,
                                     sWorkbookFilter, sCellsWithNul, sFormulasProtected});
@@ -91,7 +111,7 @@ void TfrmVintra::wireCommands()
     connect(ui_.acSetWantsEmail, &QAction::triggered, this, &TfrmVintra::acSetWantsEmailExecute);
     connect(ui_.acClearGrid, &QAction::triggered, this, [this] { core_->acClearGridExecute(); });
     connect(ui_.acDelete, &QAction::triggered, this, &TfrmVintra::acDeleteExecute);
-    connect(ui_.adDeduplicate, &QAction::triggered, this, [this] { core_->adDeduplicateExecute(); });
+    connect(ui_.adDeduplicate, &QAction::triggered, this, &TfrmVintra::adDeduplicateExecute);
     connect(ui_.mnShowOptions, &QAction::triggered, this, &TfrmVintra::mnShowOptionsClick);
     connect(ui_.saveXls, &QAction::triggered, this, [this] { acSaveExecute(true); });
     connect(ui_.saveCsv, &QAction::triggered, this, [this] { acSaveExecute(false); });
@@ -111,7 +131,7 @@ void TfrmVintra::wireCommands()
 void TfrmVintra::bindState()
 {
     FormState &s = core_->state;
-    ui_.mmIndic->setPlainText(s.indicator());
+    ui_.mmIndic->setPlainText(IndicatorShown(s.indicator()));
     ui_.edURL->setText(s.statusLine());
     ui_.osbPanels[2]->setText(s.statusPanel(2));
     connect(&s, &FormState::captionChanged, this, &QWidget::setWindowTitle);
@@ -125,7 +145,8 @@ void TfrmVintra::bindState()
         ui_.osbProgress->setMaximum(maximum);
         ui_.osbProgress->setValue(progress);
     });
-    connect(&s, &FormState::indicatorChanged, ui_.mmIndic, &QPlainTextEdit::setPlainText);
+    connect(&s, &FormState::indicatorChanged, ui_.mmIndic,
+            [this](const QString &text) { ui_.mmIndic->setPlainText(IndicatorShown(text)); });
     connect(&s, &FormState::statusLineChanged, ui_.edURL, &QLineEdit::setText);
     connect(&s, &FormState::controlMemoChanged, ui_.mmControl, &QPlainTextEdit::setPlainText);
     connect(&s, &FormState::runBadgeChanged, ui_.itiCaptureBadge, &QWidget::setVisible);
@@ -186,10 +207,16 @@ void TfrmVintra::FormCreate()
     start.browserTypeRequest = true;
     start.journalPath = options_.journalPath;
     c.start(start);
+    // Qt's own dialogs and the dates they show speak the installation's language.
+    UseLanguageForQt(LanguageLocale(LanguageFilePath(ProgramFolder, ReadLingo()), ReadLingo()));
+    KeepWindowsOnScreen();
+    if (c.lv->rowCount() == 0 && c.lv->columnCount() == 1)
+        c.lv->setColumnCaption(0, sReadyToStart);
     wireJournal();
     placeBrowserViews();
     wireOnlineAndPages();
     wireAddressBox();
+    followPageLoads();
     if (auto *bar = findChild<QToolBar *>(QStringLiteral("tbOpen")))
         WireTemplateMaker(*this, *bar, c);
     LoadLogo();
@@ -249,6 +276,23 @@ void TfrmVintra::wireAddressBox()
             return;
         box->setText(AddressShown(address, ProgramFolder));
         box->setModified(false);
+    });
+}
+
+void TfrmVintra::followPageLoads()
+{
+    // "loading page..." in the caption lasts as long as the loading: then the
+    // page's title (its address without one) takes its place. Any other
+    // caption, a capture's, stays.
+    TQuorBrowser *browser = core_->WB;
+    connect(browser, &TQuorBrowser::readyStateChanged, this, [this, browser](int state) {
+        if (state < READYSTATE_COMPLETE)
+            return;
+        FormState &s = core_->state;
+        if (!s.caption().startsWith(CaptionPrefix + sLoadingPage))
+            return;
+        const QString title = browser->page()->title().simplified();
+        s.setCaption(CaptionPrefix + (title.isEmpty() ? browser->LocationURL() : title));
     });
 }
 
@@ -392,7 +436,14 @@ void TfrmVintra::acOpenExecute()
     od.setObjectName(QStringLiteral("od"));
     od.setFileMode(QFileDialog::ExistingFile);
     od.setNameFilter(sTemplateFilter);
-    od.setDirectory(ProgramFolder + QStringLiteral("templates"));
+    // The program's templates and the user's, both at hand.
+    const QStringList folders = TemplateFoldersToOpen();
+    od.setDirectory(folders.constFirst());
+    QList<QUrl> places;
+    for (const QString &folder : folders)
+        places << QUrl::fromLocalFile(folder);
+    places << QUrl::fromLocalFile(QDir::homePath());
+    od.setSidebarUrls(places);
     if (od.exec() == QDialog::Accepted && !od.selectedFiles().isEmpty())
         core_->loadtemplate(od.selectedFiles().constFirst());
 }
@@ -404,27 +455,6 @@ void TfrmVintra::acSetWantsEmailExecute()
     ui_.acSetWantsEmail->setChecked(down);
     ui_.acSetWantsEmail->setProperty("imageIndex", picture);
     ui_.acSetWantsEmail->setIcon(Pictures::Img32(picture));
-}
-
-void TfrmVintra::acDeleteExecute()
-{
-    QList<int> rows;
-    for (const QModelIndex &index : ui_.lv->selectionModel()->selectedRows())
-        rows << index.row();
-    core_->acDeleteExecute(rows);
-}
-
-void TfrmVintra::acSaveExecute(bool fromExcelButton)
-{
-    const CsvSeparator separator = ui_.mnTab->isChecked()         ? CsvSeparator::Tab
-                                   : ui_.mnSemicolon->isChecked() ? CsvSeparator::Semicolon
-                                                              : CsvSeparator::Comma;
-    try {
-        saveCommand_->acSaveExecute(fromExcelButton ? SaveSender::ExcelButton : SaveSender::CsvButton, separator,
-                                    ui_.mnProtectFormulas->isChecked() ? FormulaProtection::On : FormulaProtection::Off);
-    } catch (const ExportError &e) {
-        QMessageBox::critical(this, QApplication::applicationName(), e.text());
-    }
 }
 
 void TfrmVintra::mnShowOptionsClick()

@@ -49,7 +49,9 @@ public:
     void mmIndicClick();
     void mnShowOptionsClick();
     void acOpenExecute();
+    // Say in the status line how many rows went, or why none did.
     void acDeleteExecute();
+    void adDeduplicateExecute();
     // The save buttons: the Excel one preselects the workbook type.
     void acSaveExecute(bool fromExcelButton);
     void acSetWantsEmailExecute();
@@ -78,6 +80,7 @@ private:
     void offerRestore();
     void sayWhatIsKept();
     void edAddressReturnPressed();
+    void followPageLoads();
     void restoreCaptureOptions();
     void bindState();
     void placeBrowserViews();

@@ -38,6 +38,27 @@ void BrowsingOptions::cgBrowserOptionsCheckBoxClick(const std::array<bool, BoxCo
     }
 }
 
+std::array<bool, BrowsingOptions::BoxCount> BrowsingOptions::boxesShowingBrowser() const
+{
+    const TDownloadControlOptions set = WB_.DownloadOptions();
+    std::array<bool, BoxCount> checked{};
+    for (int i = 0; i < BoxCount; ++i)
+        checked[i] = set.contains(BoxRules[i].option) == BoxRules[i].checkedAdds;
+    return checked;
+}
+
+void BrowsingOptions::boxClicked(int index, bool checked)
+{
+    if (index < 0 || index >= BoxCount)
+        return;
+    TDownloadControlOptions set = WB_.DownloadOptions();
+    if (checked == BoxRules[index].checkedAdds)
+        set.add(BoxRules[index].option);
+    else
+        set.remove(BoxRules[index].option);
+    WB_.SetDownloadOptions(set);
+}
+
 void BrowsingOptions::acShowBrowserImagesExecute(QAction &command)
 {
     TQuorBrowser &WB = WB_;

@@ -28,9 +28,15 @@ public:
     // passOffAs makes the agent text given the one every site sees.
     BrowsingOptions(TQuorBrowser &WB, std::function<void(const QString &agent)> passOffAs);
 
-    // A click on any box of cgBrowserOptions: every box, 0 to 4, is applied
-    // to WB's current set with a call of its own, whichever was clicked.
+    // Applies a whole set of boxes to WB's current set, boxes 0 to 4 in
+    // order, each with a call of its own.
     void cgBrowserOptionsCheckBoxClick(const std::array<bool, BoxCount> &checked);
+
+    // The boxes as they show what WB does now: images, sounds and videos
+    // loaded, scripts run, warnings shown.
+    std::array<bool, BoxCount> boxesShowingBrowser() const;
+    // One box ticked or unticked: its own option changes, no other.
+    void boxClicked(int index, bool checked);
 
     // Toggles between full and lean loading. The command's picture ("imageIndex",
     // 26 while images load, 25 while they do not) is its state.

@@ -158,7 +158,7 @@ void MakerPanel::refresh()
         }
         item->setText(c.caption);
         item->setCheckState(c.key ? Qt::Checked : Qt::Unchecked);
-        captions << (c.key ? QStringLiteral("\u26BF ") + c.caption : c.caption);
+        captions << (c.key ? sMakerKeyMark.arg(c.caption) : c.caption);
     }
     if (current >= 0 && current < columns_->count())
         columns_->setCurrentRow(current);

@@ -47,6 +47,24 @@ QString CaptionFor(const PickedPart &part, const QString &fallback)
 }
 }
 
+QString CaptionInLanguage(const QString &found)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\S) ([2-9]|[1-9][0-9]+)$"));
+    const QRegularExpressionMatch match = numbered.match(found);
+    const QString caption = match.hasMatch() ? match.captured(1) : found;
+    const QString number = match.hasMatch() ? QLatin1Char(' ') + match.captured(2) : QString();
+    const std::pair<const char *, const QString *> generic[] = {
+        {"Text", &sMakerTextCaption}, {"Title", &sMakerTitleCaption},
+        {"Link", &sMakerLinkCaption}, {"Link text", &sMakerLinkTextCaption}};
+    for (const auto &[english, text] : generic)
+        if (caption == QLatin1String(english))
+            return *text + number;
+    const QString linkSuffix = QStringLiteral(" link");
+    if (caption.endsWith(linkSuffix) && caption.size() > linkSuffix.size())
+        return sMakerNamedLinkCaption.arg(caption.chopped(linkSuffix.size())) + number;
+    return found;
+}
+
 bool LeadsToPage(const QString &href, const QString &rawHref)
 {
     const QString raw = rawHref.trimmed();

@@ -32,6 +32,11 @@ struct PickedPart {
     QString rawHref;  // that link's address as written
 };
 
+// A caption the page's search made up (its "Text", "Title", "Link",
+// "Link text", "... link", numbered " 2", " 3"... when repeated) in the
+// program's language; a caption taken from the page stays as it is.
+QString CaptionInLanguage(const QString &found);
+
 class TemplateDraft {
 public:
     TemplateDraft() = default;

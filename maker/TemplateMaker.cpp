@@ -65,10 +65,12 @@ bool TemplateMaker::begin()
     filetemplate::TemplateSettings settings = found.settings;
     if (!found.found)
         settings = filetemplate::TemplateSettings{};
+    for (filetemplate::ColumnSettings &column : settings.columns)
+        column.caption = CaptionInLanguage(column.caption);
     const QUrl address(browser_->LocationURL());
     settings.start = address.toString();
     if (settings.name.isEmpty())
-        settings.name = address.host().isEmpty() ? QStringLiteral("New template") : address.host();
+        settings.name = address.host().isEmpty() ? sMakerNewTemplate : address.host();
     draft_ = TemplateDraft(settings);
     recordsOnPage_ = found.found ? found.recordCount : 0;
     detailValue_.clear();

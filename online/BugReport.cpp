@@ -7,6 +7,8 @@
 #include "state/Notices.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 const QString BugReport::SupportAddress = QStringLiteral("support@quorware.example");
@@ -15,7 +17,35 @@ BugReport::BugReport(Notices &notices, TQuorBrowser &WB, OpenMail openMail, Show
     : notices_(notices), WB_(WB), openMail_(std::move(openMail)), showByHand_(std::move(showByHand))
 {
     if (!openMail_)
-        openMail_ = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+        openMail_ = &BugReport::OpenWithDesktop;
+}
+
+BugReport::MailProgram BugReport::DesktopMailProgram()
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return MailProgram::Unknown;
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return MailProgram::Unknown;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return MailProgram::Unknown;
+    // A program is named by its desktop file; some desktops answer a
+    // sentence when there is none.
+    const QString answer = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return answer.endsWith(QLatin1String(".desktop")) ? MailProgram::Named : MailProgram::None;
+}
+
+bool BugReport::OpenWithDesktop(const QUrl &address)
+{
+    if (DesktopMailProgram() == MailProgram::None)
+        return false;
+    return QDesktopServices::openUrl(address);
 }
 
 QString BugReport::Message(const QString &templateName, const QString &applicationName, const QString &version)

@@ -38,6 +38,16 @@ public:
 
     static const QString SupportAddress;
 
+    // Whether the desktop names a program for mailto: addresses, as
+    // "xdg-mime query default x-scheme-handler/mailto" answers; Unknown where
+    // there is no xdg-mime or it does not answer.
+    enum class MailProgram { Named, None, Unknown };
+    static MailProgram DesktopMailProgram();
+    // The default OpenMail: false at once when the desktop names no mail
+    // program (its opener would start and find nothing), else the desktop's
+    // opener (false when there is none).
+    static bool OpenWithDesktop(const QUrl &address);
+
 private:
     Notices &notices_;
     TQuorBrowser &WB_;

@@ -9,6 +9,10 @@ PACKAGES=(
   libgl-dev libcpp-httplib-dev zlib1g-dev libsqlite3-dev
   python3 python3-openpyxl
   xvfb xauth
+  # Qt's own dialogs and buttons in the installation's language
+  qt6-translations-l10n
+  # the desktop's mail program for the bug report (xdg-mime, xdg-open)
+  xdg-utils
   # the window on a virtual display: screenshots and bench/window-wait-cpu.sh
   openbox xdotool imagemagick fonts-wqy-microhei
 )

@@ -12,6 +12,9 @@ extern QString CaptionPrefix;
 extern const QString ProgramVersion;
 // Page number for the thumbnail label; 1 at rest.
 extern int PageCounter;
+// True in a run from the command line, without the window: messages name
+// the command's options rather than the window's controls.
+extern bool CommandLineRun;
 // Caption ticker of the assistant browser's navigations.
 extern int AssistNavCount;
 

@@ -55,6 +55,12 @@ QString sCannotOpenAddress;
 QString sOneOfMany;
 QString sAlertServerProblem;
 QString sAlertAlreadyPresent;
+QString sReadyToStart;
+QString sNoKeyColumn;
+QString sDuplicatesRemoved;
+QString sRowsRemoved;
+QString sNoRowSelected;
+QString sEmptyGridNotSaved;
 QString sTemplateInUse;
 QString sTemplateStillRunning;
 QString sMakerTitle;
@@ -110,6 +116,12 @@ QString sMakerNothingToSave;
 QString sMakerNoName;
 QString sMakerNoPage;
 QString sMakerBusy;
+QString sMakerTextCaption;
+QString sMakerTitleCaption;
+QString sMakerLinkCaption;
+QString sMakerLinkTextCaption;
+QString sMakerNamedLinkCaption;
+QString sMakerKeyMark;
 QString sRunCompleted;
 QString sRunStopped;
 QString sRunNoRecords;
@@ -142,6 +154,7 @@ QString sTemplateCaption;
 QString sPluginHome;
 QString sPluginUpdate;
 QString sJournalInUse;
+QString sJournalInUseCommandLine;
 QString sJournalDropped;
 QString sJournalDamaged;
 QString sRestoreTitle;
@@ -207,6 +220,12 @@ const LanguageText Additional[] = {
     {&sOneOfMany, "Dialogs", "AlertServer.Position", "%1 of %2"},
     {&sAlertServerProblem, "inStrings", "sAlertServerProblem", "<B>SERVER PROBLEM?</B><BR><BR>The next page is not accessible. There might be a problem with <BR>the server at the other end, or with your own connection to the web. <BR>Please check your <B>internet connection </B>and retry later...<BR><BR>Vintra -- information"},
     {&sAlertAlreadyPresent, "inStrings", "sAlertAlreadyPresent", "<BR>Vintra -- information (cnt'd)<BR><BR>This data is <B>already present</B> in the grid! <BR>Turn to the next page <B>manually</B> if necessary...<BR>"},
+    {&sReadyToStart, "inStrings", "sReadyToStart", "Ready to Start"},
+    {&sNoKeyColumn, "inStrings", "sNoKeyColumn", "No key column is ticked: rows are duplicates when a key column holds the same value. Mark the key columns in the template, then delete the duplicates."},
+    {&sDuplicatesRemoved, "inStrings", "sDuplicatesRemoved", "%1 duplicate rows removed."},
+    {&sRowsRemoved, "inStrings", "sRowsRemoved", "%1 rows removed."},
+    {&sNoRowSelected, "inStrings", "sNoRowSelected", "No row is selected: select the rows to remove first."},
+    {&sEmptyGridNotSaved, "inStrings", "sEmptyGridNotSaved", "The grid is empty: there is nothing to save."},
     {&sExtractionStarted, "inStrings", "sExtractionStarted", "Extraction process started... Please wait! "},
     {&sTemplateInUse, "inStrings", "sTemplateInUse", "A capture is running with this template. Stop it before opening another."},
     {&sMakerTitle, "Maker", "Title", "New template"},
@@ -262,6 +281,12 @@ const LanguageText Additional[] = {
     {&sMakerNoName, "Maker", "NoName", "Give the template a name first."},
     {&sMakerNoPage, "Maker", "NoPage", "Open the page to make a template for first: the browser shows none."},
     {&sMakerBusy, "Maker", "Busy", "A capture is running: stop it before making a template."},
+    {&sMakerTextCaption, "Maker", "TextCaption", "Text"},
+    {&sMakerTitleCaption, "Maker", "TitleCaption", "Title"},
+    {&sMakerLinkCaption, "Maker", "LinkCaption", "Link"},
+    {&sMakerLinkTextCaption, "Maker", "LinkTextCaption", "Link text"},
+    {&sMakerNamedLinkCaption, "Maker", "NamedLinkCaption", "%1 link"},
+    {&sMakerKeyMark, "Maker", "KeyMark", "%1 (key)"},
     {&sTemplateStillRunning, "inStrings", "sTemplateStillRunning", "The template has not finished its last step yet. Try again in a moment, or restart Vintra."},
     {&sRunCompleted, "inStrings", "sRunCompleted", " Your extraction has been completed."},
     {&sRunStopped, "inStrings", "sRunStopped", " Capture stopped. The rows captured so far are in the grid."},
@@ -294,6 +319,7 @@ const LanguageText Additional[] = {
     {&sPluginHome, "inStrings", "sPluginHome", "Plugin: "},
     {&sPluginUpdate, "inStrings", "sPluginUpdate", "There is an update for this plugin:\n%1\nDatestamps: %2 f-w %3"},
     {&sJournalInUse, "Journal", "sJournalInUse", "The capture journal %1 is in use by another Vintra: this one keeps no journal. Save the grid to keep its rows."},
+    {&sJournalInUseCommandLine, "Journal", "sJournalInUseCommandLine", "The capture journal %1 is in use by another Vintra: give this capture a journal of its own with --journal FILE, or none with --no-journal."},
     {&sJournalDropped, "Journal", "sJournalDropped", "The capture journal %1 cannot be kept: %2 Vintra goes on without it; save the grid to keep its rows."},
     {&sJournalDamaged, "Journal", "sJournalDamaged", "The capture journal %1 could not be read (%2). It was moved to %3 and a new journal started."},
     {&sRestoreTitle, "Journal", "sRestoreTitle", "Unsaved rows"},

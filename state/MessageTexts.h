@@ -72,6 +72,12 @@ extern QString sCannotOpenAddress;     // %1 what was typed
 extern QString sOneOfMany;             // the alert window's "%1 of %2"
 extern QString sAlertServerProblem;    // markup
 extern QString sAlertAlreadyPresent;   // markup
+extern QString sReadyToStart;          // the empty grid's only column
+extern QString sNoKeyColumn;           // "Delete duplicates" without a key column
+extern QString sDuplicatesRemoved;     // %1 rows
+extern QString sRowsRemoved;           // %1 rows
+extern QString sNoRowSelected;
+extern QString sEmptyGridNotSaved;
 
 // Capture runs (captions, the status line, the progress memo).
 extern QString sTemplateInUse;        // opening a template during a run
@@ -157,6 +163,13 @@ extern QString sMakerNothingToSave;
 extern QString sMakerNoName;
 extern QString sMakerNoPage;
 extern QString sMakerBusy;
+// Captions the maker gives to the columns it finds.
+extern QString sMakerTextCaption;
+extern QString sMakerTitleCaption;
+extern QString sMakerLinkCaption;
+extern QString sMakerLinkTextCaption;
+extern QString sMakerNamedLinkCaption; // %1 what the link is of
+extern QString sMakerKeyMark;          // %1 a key column's caption in the preview
 
 // Template activation.
 extern QString sApplicationProblem;
@@ -167,6 +180,7 @@ extern QString sPluginUpdate;          // %1 address, %2 local date, %3 the site
 
 // The capture journal.
 extern QString sJournalInUse;          // %1 the journal file
+extern QString sJournalInUseCommandLine; // the same, for a capture from the command line
 extern QString sJournalDropped;        // %1 the journal file, %2 the cause
 extern QString sJournalDamaged;        // %1 the journal file, %2 the cause, %3 where it was moved
 extern QString sRestoreTitle;

@@ -225,3 +225,16 @@ QString LanguageFilePath(const QString &programFolder, const QString &lingo)
         folder = findEntry(programFolder, lingo, QDir::Dirs | QDir::NoDotAndDotDot);
     return findEntry(folder, QStringLiteral("vintra.ini"), QDir::Files);
 }
+
+QLocale LanguageLocale(const QString &languageFile, const QString &lingo)
+{
+    const QString named = IniFile(languageFile).readString(QStringLiteral("Language"), QStringLiteral("Locale"), QString());
+    for (const QString &name : {named.trimmed(), lingo.trimmed().toLower()}) {
+        if (name.isEmpty())
+            continue;
+        const QLocale locale(name);
+        if (locale.language() != QLocale::C)
+            return locale;
+    }
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <stdexcept>
@@ -46,6 +47,11 @@ QList<ControlTextKey> AdditionalControlKeys();
 // The language file of an installation: programFolder, the language folder
 // and "vintra.ini"; folder and file name are found without regard to case.
 QString LanguageFilePath(const QString &programFolder, const QString &lingo);
+
+// The language's locale, for dates and the standard dialogs' own texts: the
+// language file's "Locale" of section "Language" ("fr_FR"), else the language
+// folder's name taken as a language code ("FR"), else English.
+QLocale LanguageLocale(const QString &languageFile, const QString &lingo);
 
 // A colour identifier ("clBlack") or a number (decimal, or hexadecimal after
 // "$") whose low three bytes are red, green and blue, red lowest.

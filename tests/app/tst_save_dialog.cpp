@@ -99,7 +99,8 @@ void TestSaveDialog::savesWhereTheDialogSaysAndKeepsWhatTheUserKeeps()
     Child<QToolButton>(*window, QStringLiteral("tbbcsv"))->click();
     QVERIFY(script.done());
     QCOMPARE(typeShown, QStringLiteral("Text CSV file (*.csv)"));
-    QCOMPARE(nameShown, QStringLiteral("DataSet - "));
+    // Without a template: the program's name and the day.
+    QCOMPARE(nameShown, QStringLiteral("Vintra ") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".csv"));
     QVERIFY(readAll(csv).contains("Berta"));
     QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("edURL"))->text(), "2 rows saved to " + csv);
 

@@ -3,6 +3,7 @@
 // is a script-dispatched sequence of mouse events (over, down, up, click) on
 // what the page shows at the middle of the element, as the engine's view
 // takes no QTest mouse events offscreen.
+#include "app/TemplateFolders.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "browser/EventWait.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +129,8 @@ private slots:
     void badClicksAreToldAndTheTemplateCanStillBeSaved_data();
     void badClicksAreToldAndTheTemplateCanStillBeSaved();
     void savingOverATemplateAsksFirst();
+    void installedProgramSavesToTheUsersTemplates();
+    void openOffersTheProgramsAndTheUsersTemplates();
 
 private:
     void openMaker(const QUrl &page);
@@ -252,6 +256,8 @@ void TestTemplateMaker::demoTemplateMadeInTheWindowCapturesTheWholeSite()
     QCOMPARE(maker().draft().settings().columns[std::size_t(name)].caption, QStringLiteral("Business"));
     QVERIFY(maker().draft().settings().columns[std::size_t(phone)].key);
     QCOMPARE(preview->horizontalHeaderItem(name)->text(), QStringLiteral("Business"));
+    // The key mark is plain text, which every font draws.
+    QCOMPARE(preview->horizontalHeaderItem(phone)->text(), QStringLiteral("Phone (key)"));
 
     // The detail link: the record's name, clicked in the page.
     QTest::mouseClick(&button("makerPickDetailLink"), Qt::LeftButton);
@@ -427,6 +433,76 @@ void TestTemplateMaker::savingOverATemplateAsksFirst()
     QFile replaced(path);
     QVERIFY(replaced.open(QIODevice::ReadOnly));
     QVERIFY(replaced.readAll() != before);
+}
+
+namespace {
+// The folders the Open dialog offers and where it opens, read as it shows; then cancelled.
+struct OpenDialogSeen {
+    QStringList places;
+    QString folder;
+    QStringList files;
+};
+OpenDialogSeen LookAtOpenDialog(TfrmVintra &window)
+{
+    OpenDialogSeen seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&seen, &poll] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("od"))
+            return;
+        poll.stop();
+        for (const QUrl &place : dialog->sidebarUrls())
+            seen.places << QDir::cleanPath(place.toLocalFile());
+        seen.folder = QDir::cleanPath(dialog->directory().absolutePath());
+        seen.files = dialog->directory().entryList(QDir::Files);
+        dialog->reject();
+    });
+    poll.start(20);
+    window.acOpenExecute();
+    return seen;
+}
+}
+
+void TestTemplateMaker::installedProgramSavesToTheUsersTemplates()
+{
+    // An installed program's folder takes no templates: here a file stands
+    // where its templates folder would be.
+    window_.reset();
+    folder_ = installation(QStringLiteral("installed"));
+    QVERIFY(TestEnvironment::writeFile(folder_ + "templates", "not a folder"));
+    QDir(UserTemplatesFolder()).removeRecursively();
+    window_ = StartTestWindow(folder_);
+    window_->resize(1280, 900);
+
+    openMaker(demo_.url(QStringLiteral("results-2.html")));
+    auto *nameBox = Child<QLineEdit>(*window_, QStringLiteral("makerName"));
+    nameBox->clear();
+    QTest::keyClicks(nameBox, QStringLiteral("Mine"));
+    QTest::mouseClick(&button("makerSave"), Qt::LeftButton);
+    const QString saved = QDir(UserTemplatesFolder()).filePath(QStringLiteral("Mine.qtpj"));
+    QVERIFY2(QFile::exists(saved), qPrintable(maker().message()));
+    QCOMPARE(maker().message(), sMakerSaved.arg(saved));
+    QVERIFY(ActivePlugin);
+    QCOMPARE(QFileInfo(ActivePlugin->FileName()).absoluteFilePath(), QFileInfo(saved).absoluteFilePath());
+
+    // Open shows it.
+    const OpenDialogSeen seen = LookAtOpenDialog(*window_);
+    QCOMPARE(seen.folder, QDir::cleanPath(UserTemplatesFolder()));
+    QVERIFY2(seen.files.contains(QStringLiteral("Mine.qtpj")), qPrintable(seen.files.join(QLatin1Char(','))));
+}
+
+void TestTemplateMaker::openOffersTheProgramsAndTheUsersTemplates()
+{
+    QVERIFY(TestEnvironment::writeFile(folder_ + "templates/Shipped.qtpj", "{}"));
+    QDir(UserTemplatesFolder()).removeRecursively();
+    QVERIFY(TestEnvironment::writeFile(UserTemplatesFolder() + "/Own.qtpj", "{}"));
+    const OpenDialogSeen seen = LookAtOpenDialog(*window_);
+    QCOMPARE(seen.folder, QDir::cleanPath(folder_ + "templates"));
+    QVERIFY(seen.files.contains(QStringLiteral("Shipped.qtpj")));
+    QVERIFY2(seen.places.contains(QDir::cleanPath(folder_ + "templates")), qPrintable(seen.places.join(QLatin1Char(','))));
+    QVERIFY2(seen.places.contains(QDir::cleanPath(UserTemplatesFolder())), qPrintable(seen.places.join(QLatin1Char(','))));
+    // A program folder that takes files keeps the maker's templates.
+    QCOMPARE(TemplatesFolderForSaving(), ProgramTemplatesFolder());
 }
 
 QTEST_MAIN(TestTemplateMaker)

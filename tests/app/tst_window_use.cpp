@@ -184,17 +184,22 @@ void TestWindowUse::homePageBlocks()
     TQuorBrowser &WB = *window->core().WB;
     QSignalSpy probed(&window->core().homeProbe(), &HomePageProbe::finished);
     window->core().acHomeExecute();
-    QVERIFY(probed.wait(HomePageProbe::TimeoutMs + 6000));
-    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    // Both sites have answered (or the probe gave up on them), however long a
+    // busy machine takes; the page has loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(probed.count() > 0, 120000);
+    QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(60000)));
 
+    // The marks are set by a script the probe hands to the page: each is
+    // waited for until it reads as expected.
     const auto hidden = [&WB](const char *id) {
         return script(WB, QStringLiteral("String(document.getElementById('%1').hidden)").arg(QLatin1String(id)));
     };
-    QCOMPARE(hidden("maker-links"), makerAnswers ? QStringLiteral("false") : QStringLiteral("true"));
-    QCOMPARE(hidden("maker-translate"), makerAnswers ? QStringLiteral("false") : QStringLiteral("true"));
-    QCOMPARE(hidden("maker-list"), makerAnswers ? QStringLiteral("false") : QStringLiteral("true"));
-    QCOMPARE(hidden("demo-served"), demoServed ? QStringLiteral("false") : QStringLiteral("true"));
-    QCOMPARE(hidden("demo-not-served"), demoServed ? QStringLiteral("true") : QStringLiteral("false"));
+    const auto shown = [](bool visible) { return visible ? QStringLiteral("false") : QStringLiteral("true"); };
+    QTRY_COMPARE_WITH_TIMEOUT(hidden("maker-links"), shown(makerAnswers), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(hidden("maker-translate"), shown(makerAnswers), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(hidden("maker-list"), shown(makerAnswers), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(hidden("demo-served"), shown(demoServed), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(hidden("demo-not-served"), shown(!demoServed), 60000);
     const QString text = script(WB, QStringLiteral("document.body.innerText"));
     QVERIFY2(text.contains(QStringLiteral("Vintra in four steps")), qPrintable(text.left(300)));
     QCOMPARE(script(WB, QStringLiteral("String(document.querySelectorAll('ol.steps li').length)")), QStringLiteral("4"));

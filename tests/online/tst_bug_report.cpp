@@ -7,8 +7,11 @@
 #include "plugins/ActivePlugin.h"
 
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <memory>
 
 // Stands in for the desktop's mail program.
 class MailCatcher : public QObject {
@@ -40,21 +43,31 @@ private slots:
     void namesWithDelimitersKeepTheBodyWhole_data();
     void namesWithDelimitersKeepTheBodyWhole();
     void websiteLoadsBehindTheGridPage();
+    void desktopMailProgram_data();
+    void desktopMailProgram();
+    void desktopWithoutMailProgramShowsTheReportToSendByHand();
 
 private:
     MakerSiteServer site_;
     MailCatcher mail_;
+    std::unique_ptr<TestEnvironment::DesktopMailSetting> desktop_;
 };
 
 void TestBugReport::initTestCase()
 {
     TestEnvironment::quietEngineMessages();
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
+    // A desktop with a mail program, which the catcher above stands in for.
+    desktop_ = std::make_unique<TestEnvironment::DesktopMailSetting>(true);
     site_.http().page("/", "<html><body>the maker's site</body></html>");
     site_.start();
 }
 
-void TestBugReport::cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+void TestBugReport::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    desktop_.reset();
+}
 
 void TestBugReport::init()
 {
@@ -124,6 +137,51 @@ void TestBugReport::websiteLoadsBehindTheGridPage()
     QCOMPARE(BodyText(*core->WB), QStringLiteral("the maker's site"));
     QCOMPARE(site_.http().countRequests("/"), 1);
     QCOMPARE(core->state.page(), int(FormState::DataPage));
+}
+
+void TestBugReport::desktopMailProgram_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("xdgMimeOnPath");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a desktop that names a mail program") << true << true << int(BugReport::MailProgram::Named);
+    QTest::newRow("a desktop that names none") << false << true << int(BugReport::MailProgram::None);
+    QTest::newRow("no xdg-mime to ask") << true << false << int(BugReport::MailProgram::Unknown);
+}
+
+void TestBugReport::desktopMailProgram()
+{
+    QFETCH(bool, named);
+    QFETCH(bool, xdgMimeOnPath);
+    QFETCH(int, expected);
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty(),
+             "xdg-mime is needed (xdg-utils, see scripts/setup-deps.sh)");
+    TestEnvironment::DesktopMailSetting desktop(named);
+    const QByteArray path = qgetenv("PATH");
+    auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    if (!xdgMimeOnPath)
+        qputenv("PATH", TestEnvironment::freshFolder(QStringLiteral("no-programs")).toUtf8());
+    QCOMPARE(int(BugReport::DesktopMailProgram()), expected);
+}
+
+void TestBugReport::desktopWithoutMailProgramShowsTheReportToSendByHand()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty(),
+             "xdg-mime is needed (xdg-utils, see scripts/setup-deps.sh)");
+    // The opener exists, but nothing on the desktop takes mailto: addresses.
+    TestEnvironment::DesktopMailSetting desktop(false);
+    CoreUnderTest core(QStringLiteral("no-mail-program"), site_.base());
+    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    QStringList shown;
+    BugReport report(core.notices, *core->WB, {}, [&shown](const QString &to, const QString &message) {
+        shown << to << message;
+    });
+    report.acBugReportExecute();
+    QVERIFY(mail_.opened.isEmpty());
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0), BugReport::SupportAddress);
+    QVERIFY2(shown.at(1).startsWith(QStringLiteral("Subject: Your Vintra PlugIn doesn't work!\n\nExtraction with Q&A #1")),
+             qPrintable(shown.at(1)));
 }
 
 QTEST_MAIN(TestBugReport)

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QGroupBox>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QListWidget>
@@ -96,17 +97,21 @@ private slots:
     void firstTickStopsTheTimer();
     void bugReportEntriesComposeTheSameMail();
     void bugReportWithoutMailProgramCanBeCopied();
+    void bugReportOnADesktopThatNamesNoMailProgram();
     void websiteItemLoadsBehindTheGridPage();
 
 private:
     MakerSiteServer site_;
     MailCatcher mail_;
+    std::unique_ptr<TestEnvironment::DesktopMailSetting> desktop_;
 };
 
 void TestOnlineWiring::initTestCase()
 {
     TestEnvironment::quietEngineMessages();
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail_, "open");
+    // A desktop with a mail program, which the catcher above stands in for.
+    desktop_ = std::make_unique<TestEnvironment::DesktopMailSetting>(true);
     site_.http().page("/", "<html><body>the maker's site</body></html>");
     site_.http().page("/kept", "<html><head><title>Kept page</title></head><body>kept</body></html>");
     site_.http().page("/page", "<html><body>the user's page</body></html>");
@@ -178,13 +183,15 @@ void TestOnlineWiring::optionControlsChangeTheMainBrowser()
     auto window = startWindow(QStringLiteral("options"), site_.base());
     TQuorBrowser &WB = *window->core().WB;
     QCOMPARE(browserOptionBoxes(*window).size(), 5);
+    // The boxes show what the browser does; a click changes the clicked box's option alone.
+    QVERIFY(browserOptionBoxes(*window).at(0)->isChecked());
     const int before = WB.optionApplications();
     browserOptionBoxes(*window).at(0)->click();
-    QCOMPARE(WB.DownloadOptionValue(), 0x40000090);
-    QCOMPARE(WB.optionApplications() - before, 5);
+    QCOMPARE(WB.DownloadOptions().bits(), 0x10006u);
+    QCOMPARE(WB.optionApplications() - before, 1);
 
     browserOptionBoxes(*window).at(0)->click();
-    QCOMPARE(WB.DownloadOptionValue(), 0x40000080);
+    QCOMPARE(WB.DownloadOptions().bits(), 0x10007u);
     Child<QAction>(*window, "acShowBrowserImages")->trigger();
     QCOMPARE(Child<QAction>(*window, "acShowBrowserImages")->property("imageIndex").toInt(), int(Pictures::ImagesOff));
     QCOMPARE(WB.DownloadOptions().bits(), 0x10078u);
@@ -251,6 +258,8 @@ void TestOnlineWiring::bookmarkEntryAtStartUp()
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     const QString before = WB.LocationURL();
     QCOMPARE(Child<QAction>(*window, "mnPopFavoritePage")->text(), stored ? QStringLiteral("Kept page") : QString());
+    // No blank entry at the menu's top before anything is bookmarked.
+    QCOMPARE(Child<QAction>(*window, "mnPopFavoritePage")->isVisible(), stored);
 
     Child<QAction>(*window, "mnPopFavoritePage")->trigger();
     if (stored) {
@@ -315,6 +324,24 @@ void TestOnlineWiring::bugReportWithoutMailProgramCanBeCopied()
     QTest::mouseClick(Child<QPushButton>(*dialog, QStringLiteral("btnCopyReport")), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), report);
     QCOMPARE(Child<QLabel>(*dialog, QStringLiteral("bugReportCopied"))->text(), QStringLiteral("Copied to the clipboard."));
+    QVERIFY(mail_.opened.isEmpty());
+}
+
+void TestOnlineWiring::bugReportOnADesktopThatNamesNoMailProgram()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty(),
+             "xdg-mime is needed (xdg-utils, see scripts/setup-deps.sh)");
+    // The usual desktop without a mail program: the opener is there, nothing takes mailto:.
+    TestEnvironment::DesktopMailSetting desktop(false);
+    auto window = startWindow(QStringLiteral("no-mail-handler"), site_.base());
+    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    Child<QAction>(*window, "acBugReport")->trigger();
+    auto *dialog = window->findChild<BugReportDialog *>(QStringLiteral("bugReportDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(Child<QPlainTextEdit>(*dialog, QStringLiteral("bugReportText"))
+                ->toPlainText()
+                .startsWith(QStringLiteral("To: support@quorware.example\nSubject: Your Vintra PlugIn doesn't work!")));
     QVERIFY(mail_.opened.isEmpty());
 }
 

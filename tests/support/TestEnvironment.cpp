@@ -65,3 +65,37 @@ bool TestEnvironment::writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
+
+TestEnvironment::DesktopMailSetting::DesktopMailSetting(bool mailProgramNamed)
+{
+    static int made = 0;
+    const QString root = freshFolder(QStringLiteral("desktop-%1").arg(++made));
+    const QList<QPair<QByteArray, QString>> folders = {
+        {"XDG_CONFIG_HOME", root + QStringLiteral("/config")},
+        {"XDG_CONFIG_DIRS", root + QStringLiteral("/system-config")},
+        {"XDG_DATA_HOME", root + QStringLiteral("/data")},
+        {"XDG_DATA_DIRS", root + QStringLiteral("/system-data")},
+    };
+    for (const auto &[name, folder] : folders) {
+        saved_.append({name, qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData()) : QByteArray("\0", 1)});
+        QDir().mkpath(folder);
+        qputenv(name.constData(), folder.toLocal8Bit());
+    }
+    if (mailProgramNamed) {
+        writeFile(root + QStringLiteral("/config/mimeapps.list"),
+                  "[Default Applications]\nx-scheme-handler/mailto=vintra-test-mail.desktop\n");
+        writeFile(root + QStringLiteral("/data/applications/vintra-test-mail.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Test mail\nExec=true %u\n"
+                  "MimeType=x-scheme-handler/mailto;\n");
+    }
+}
+
+TestEnvironment::DesktopMailSetting::~DesktopMailSetting()
+{
+    for (const auto &[name, value] : saved_) {
+        if (value == QByteArray("\0", 1))
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+}

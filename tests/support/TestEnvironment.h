@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+#include <QPair>
+
 // Set-up shared by the test programs.
 namespace TestEnvironment {
 // Drops the engine's start-up chatter from the test output.
@@ -18,3 +21,17 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // lines ended by CR LF), the captions first; none when it cannot be read.
 QStringList csvLines(const QString &path);
 }
+
+// The desktop as xdg-mime sees it while this lives: XDG folders of the
+// test's own, with or without a program named for mailto: addresses. The
+// variables it changes are given back at its end.
+class DesktopMailSetting {
+public:
+    explicit DesktopMailSetting(bool mailProgramNamed);
+    ~DesktopMailSetting();
+    DesktopMailSetting(const DesktopMailSetting &) = delete;
+    DesktopMailSetting &operator=(const DesktopMailSetting &) = delete;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> saved_; // name, value ("\0" when it was not set)
+};
