@@ -1,6 +1,9 @@
 #include "ProgramLanguage.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,4 +25,29 @@ void UseLanguageForQt(const QLocale &locale)
             && QCoreApplication::installTranslator(translator.get()))
             loaded.push_back(std::move(translator));
     }
+}
+
+namespace {
+class FilesInLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == 2 && files->isDir(source))
+                return QCoreApplication::translate("QFileDialog", "Folder");
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+}
+
+void ListFilesInLanguage(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new FilesInLanguage(&dialog));
 }

@@ -1,5 +1,6 @@
 #include "SaveDialogHost.h"
 
+#include "ProgramLanguage.h"
 #include "state/FormState.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
@@ -51,6 +52,7 @@ std::optional<SaveDialogAnswer> SaveDialogHost::askSaveFileName(const SaveDialog
     sd.setObjectName(QStringLiteral("sd"));
     // The program's own dialog, so that the name follows the type chosen.
     sd.setOption(QFileDialog::DontUseNativeDialog, true);
+    ListFilesInLanguage(sd);
     sd.setAcceptMode(QFileDialog::AcceptSave);
     sd.setFileMode(QFileDialog::AnyFile);
     sd.setNameFilters(request.filters);

@@ -40,6 +40,6 @@ QStringList TemplateFoldersToOpen()
     if (QFileInfo(user).isDir() && !QDir(user).isEmpty(QDir::Files | QDir::NoDotAndDotDot))
         folders << user;
     if (folders.isEmpty())
-        folders << program;
+        folders << QDir::cleanPath(ProgramFolder);
     return folders;
 }

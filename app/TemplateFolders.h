@@ -16,6 +16,7 @@ bool FolderTakesFiles(const QString &folder);
 // files, else the user's.
 QString TemplatesFolderForSaving();
 
-// The folders the Open dialog offers: the program's, and the user's when it
-// exists; the first is where the dialog opens.
+// The folders the Open dialog offers: the program's templates folder when it
+// exists, and the user's when it holds files (the program's folder when
+// neither); the first is where the dialog opens.
 QStringList TemplateFoldersToOpen();

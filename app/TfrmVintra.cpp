@@ -436,6 +436,7 @@ void TfrmVintra::acOpenExecute()
     od.setObjectName(QStringLiteral("od"));
     od.setFileMode(QFileDialog::ExistingFile);
     od.setNameFilter(sTemplateFilter);
+    ListFilesInLanguage(od);
     // The program's templates and the user's, both at hand.
     const QStringList folders = TemplateFoldersToOpen();
     od.setDirectory(folders.constFirst());

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 QRect FittedInside(const QRect &frame, const QRect &area)
 {
     QRect fitted = frame;

@@ -28,7 +28,7 @@ BugReport::MailProgram BugReport::DesktopMailProgram()
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(1000);
         return MailProgram::Unknown;

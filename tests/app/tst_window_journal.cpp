@@ -5,7 +5,9 @@
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
 #include "state/FormState.h"
+#include "state/Globals.h"
 #include "state/MessageTexts.h"
+#include "state/Notices.h"
 
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"
@@ -53,6 +55,8 @@ private slots:
     void unsavedRowsAreOfferedBackAtTheNextStart();
     void discardedRowsAreNotOfferedAgain();
     void templateNamedAtStartIsKeptByANewJournal();
+    void journalInUseSaysWhatToDo_data();
+    void journalInUseSaysWhatToDo();
 
 private:
     QString folder_;
@@ -167,6 +171,35 @@ void TestWindowJournal::templateNamedAtStartIsKeptByANewJournal()
     QCOMPARE(kept->rowCount, 1);
     QCOMPARE(kept->templateName, QStringLiteral("Demo Directory"));
     QCOMPARE(messages, QStringList());
+}
+
+void TestWindowJournal::journalInUseSaysWhatToDo_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("in the window: save the grid") << false << sJournalInUse;
+    QTest::newRow("from the command line: --journal FILE or --no-journal") << true << sJournalInUseCommandLine;
+}
+
+void TestWindowJournal::journalInUseSaysWhatToDo()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(QString, said);
+    const QString path = folder_ + QStringLiteral("in-use.sqlite");
+    GridModel firstGrid;
+    RecordingNotices firstNotices;
+    JournalKeeper first(firstGrid, firstNotices);
+    QVERIFY(first.open(path));
+
+    CommandLineRun = commandLine;
+    auto back = qScopeGuard([] { CommandLineRun = false; });
+    GridModel secondGrid;
+    RecordingNotices secondNotices;
+    JournalKeeper second(secondGrid, secondNotices);
+    QVERIFY(!second.open(path));
+    QCOMPARE(secondNotices.messages(), QStringList{said.arg(QDir::toNativeSeparators(path))});
+    if (commandLine)
+        QVERIFY(secondNotices.messages().constFirst().contains(QStringLiteral("--journal FILE")));
 }
 
 QTEST_MAIN(TestWindowJournal)

@@ -13,6 +13,7 @@
 #include "TestWindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -108,7 +109,22 @@ void TestWindowLanguage::qtOwnDialogsSpeakTheLanguage()
 
     // The dialog of "Open extraction template".
     QStringList shown;
-    ModalLook look(QStringLiteral("od"), [&shown, folder](QWidget *dialog) {
+    QStringList listed; // the FR folder's line in the list: name, type, date
+    ModalLook look(QStringLiteral("od"), [&shown, &listed, folder](QWidget *dialog) {
+        // The list fills in the background.
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        (void)QTest::qWaitFor([&] {
+            QAbstractItemModel *model = list->model();
+            for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex name = model->index(r, 0, list->rootIndex());
+                if (name.data().toString() == QLatin1String("FR")) {
+                    listed = {name.data().toString(), name.siblingAtColumn(2).data().toString(),
+                              name.siblingAtColumn(3).data().toString()};
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
         for (const char *label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
             if (auto *l = dialog->findChild<QLabel *>(QLatin1String(label)))
                 shown << l->text();
@@ -126,6 +142,10 @@ void TestWindowLanguage::qtOwnDialogsSpeakTheLanguage()
     QVERIFY2(shown.contains(QStringLiteral("&Nom de fichier :")), qPrintable(shown.join(QLatin1Char('|'))));
     QVERIFY2(shown.contains(QStringLiteral("Fichiers de type :")), qPrintable(shown.join(QLatin1Char('|'))));
     QVERIFY2(shown.contains(QStringLiteral("Annuler")), qPrintable(shown.join(QLatin1Char('|'))));
+    // The list too: a folder is a "Dossier", its date French.
+    const QDateTime modified = QFileInfo(folder + QStringLiteral("FR")).lastModified();
+    QCOMPARE(listed, QStringList({QStringLiteral("FR"), QStringLiteral("Dossier"),
+                                  French.toString(modified, QLocale::ShortFormat)}));
 }
 
 void TestWindowLanguage::restoreQuestionGivesTheDateInTheLanguage()

@@ -10,6 +10,7 @@
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
 #include "state/FormState.h"
+#include "state/Globals.h"
 #include "state/MessageTexts.h"
 
 #include "TestEnvironment.h"
@@ -20,10 +21,13 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 QString installation(const QString &name)
@@ -38,12 +42,12 @@ QString installation(const QString &name)
 QString templateFile(const QString &folder, const QString &start, bool keyColumn)
 {
     const QString path = folder + (keyColumn ? QStringLiteral("Keyed.qtpj") : QStringLiteral("Unkeyed.qtpj"));
-    TestEnvironment::writeFile(path, QStringLiteral(
-        R"({"format": 1, "name": "Shops", "start": "%1", "records": "table > tbody > tr",
+    static const char *const text =
+        R"json({"format": 1, "name": "Shops", "start": "%1", "records": "table > tbody > tr",
             "columns": [{"caption": "Shop", "selector": ":scope > td:nth-of-type(1)"},
-                        {"caption": "Phone", "key": %2, "selector": ":scope > td:nth-of-type(2)"}]})")
-                                         .arg(start, keyColumn ? QStringLiteral("true") : QStringLiteral("false"))
-                                         .toUtf8());
+                        {"caption": "Phone", "key": %2, "selector": ":scope > td:nth-of-type(2)"}]})json";
+    TestEnvironment::writeFile(
+        path, QString::fromUtf8(text).arg(start, keyColumn ? QStringLiteral("true") : QStringLiteral("false")).toUtf8());
     return path;
 }
 
@@ -81,11 +85,20 @@ void TestWindowMessages::initTestCase()
 
 void TestWindowMessages::captionDropsLoadingOnceThePageHasLoaded()
 {
-    auto window = StartTestWindow(installation(QStringLiteral("caption")));
+    // The maker's site by another name than the page's host: its own pages
+    // never show "loading page...".
+    const QString folder = TestEnvironment::freshFolder(QStringLiteral("caption")) + QLatin1Char('/');
+    TestEnvironment::writeFile(folder + "index.ini",
+                               "[Application]\nMakerSite=" + TestEnvironment::closedPortBase().replace(
+                                   QStringLiteral("127.0.0.1"), QStringLiteral("localhost")).toUtf8() + "\n");
+    auto window = StartTestWindow(folder);
     TQuorBrowser &WB = *window->core().WB;
     QVERIFY(WaitForBrowser(WB, READYSTATE_COMPLETE, QDeadlineTimer(20000)));
+    QSignalSpy captions(&window->core().state, &FormState::captionChanged);
     WB.Navigate(site_.base() + QStringLiteral("/shops"));
     QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("Vintra - The shops"), 20000);
+    // It said so while the page loaded.
+    QCOMPARE(captions.value(0).value(0).toString(), CaptionPrefix + sLoadingPage + site_.base() + QStringLiteral("/shops"));
     QVERIFY(!window->core().state.caption().contains(sLoadingPage.trimmed()));
 }
 

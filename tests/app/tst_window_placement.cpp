@@ -4,7 +4,7 @@
 #include "app/VintraCore.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowSettings.h"
-#include "pages/uQuorList.h"
+#include "state/Notices.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"
@@ -59,7 +59,7 @@ private slots:
     void mainWindowComesWholeOnScreen_data();
     void mainWindowComesWholeOnScreen();
     void makerOpensWholeBesideTheWindow();
-    void quickListOpensWholeOnScreen();
+    void alertWindowComesBackWholeOnScreen();
 };
 
 void TestWindowPlacement::initTestCase()
@@ -111,15 +111,15 @@ void TestWindowPlacement::mainWindowComesWholeOnScreen()
 
 void TestWindowPlacement::makerOpensWholeBesideTheWindow()
 {
-    // The window maximised, as at the first start; in French, whose longer
-    // button captions make the maker wider.
+    // The window as wide as the screen; in French, whose longer button
+    // captions make the maker wider than it is before it first shows.
+    WindowSettings::writeGeometry(rememberedGeometry(QRect(0, 0, 1270, 760)));
     const QString folder = installation(QStringLiteral("maker"));
     TestEnvironment::writeFile(folder + "index.ini", "[Application]\nLingo=FR\nMakerSite="
                                                          + TestEnvironment::closedPortBase().toUtf8() + "\n");
     QDir().mkpath(folder + "FR");
     QVERIFY(QFile::copy(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini"), folder + "FR/vintra.ini"));
     auto window = StartTestWindow(folder);
-    QVERIFY(window->isMaximized());
     Child<QAction>(*window, QStringLiteral("acNewTemplate"))->trigger();
     auto *panel = Child<QWidget>(*window, QStringLiteral("makerPanel"));
     QVERIFY(panel->isVisible());
@@ -128,15 +128,18 @@ void TestWindowPlacement::makerOpensWholeBesideTheWindow()
     QVERIFY(panel->frameGeometry().right() > window->frameGeometry().center().x());
 }
 
-void TestWindowPlacement::quickListOpensWholeOnScreen()
+void TestWindowPlacement::alertWindowComesBackWholeOnScreen()
 {
-    auto window = StartTestWindow(installation(QStringLiteral("quick-list")));
-    auto *list = window->findChild<TfrmQuorList *>();
-    QVERIFY(list);
-    list->move(1100, 700);
-    Child<QAction>(*window, QStringLiteral("ShowHideQuorListWindowlet1"))->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 5000);
-    QVERIFY2(wholeOnScreen(*list), qPrintable(describe(list->frameGeometry())));
+    // Left last near the corner of a larger screen.
+    QSettings remembered(QStringLiteral("vintra"), QStringLiteral("ALERT"));
+    remembered.setValue(QStringLiteral("X"), 1500);
+    remembered.setValue(QStringLiteral("Y"), 900);
+    remembered.sync();
+    auto window = StartTestWindow(installation(QStringLiteral("alert")));
+    window->core().notices.showAlertServer();
+    auto *alert = Child<QWidget>(*window, QStringLiteral("AlertServer"));
+    QVERIFY(alert->isVisible());
+    QVERIFY2(wholeOnScreen(*alert), qPrintable(describe(alert->frameGeometry())));
 }
 
 int main(int argc, char **argv)

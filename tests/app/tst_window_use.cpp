@@ -246,8 +246,10 @@ void TestWindowUse::captureOptionsAndGeometryRemembered()
         Child<QSpinBox>(*first, QStringLiteral("spSpeed"))->setValue(17);
         Child<QCheckBox>(*first, QStringLiteral("cbAutoTurn"))->setChecked(false);
         first->showNormal();
-        first->setGeometry(40, 50, 900, 640);
-        QTRY_COMPARE_WITH_TIMEOUT(first->geometry().size(), QSize(900, 640), 5000);
+        // As wide as the test's screen (800 pixels) allows: a window is
+        // never remembered off screen.
+        first->setGeometry(20, 50, 760, 640);
+        QTRY_COMPARE_WITH_TIMEOUT(first->geometry().size(), QSize(760, 640), 5000);
         first->close();
     }
     auto second = StartTestWindow(folder);
@@ -256,7 +258,7 @@ void TestWindowUse::captureOptionsAndGeometryRemembered()
     QVERIFY(!Child<QCheckBox>(*second, QStringLiteral("cbAutoTurn"))->isChecked());
     QVERIFY(!second->core().options.autoTurn);
     QVERIFY(!second->isMaximized());
-    QCOMPARE(second->geometry().size(), QSize(900, 640));
+    QCOMPARE(second->geometry().size(), QSize(760, 640));
 }
 
 void TestWindowUse::templateNamedRelativeToTheUsersFolder()
