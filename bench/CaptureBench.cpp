@@ -5,7 +5,8 @@
 // The bare engine (the anchor) runs as Vintra does: a view of 1280x900 in a
 // host widget that is shown but not put on screen, on the offscreen
 // platform, with the same engine flags and a profile without storage or
-// HTTP cache. It loads a page, runs the demo template's extraction script,
+// HTTP cache; it checks that its page is visible, as the engine runs a
+// hidden one slower. It loads a page, runs the demo template's extraction script,
 // reads the next link and loads it. It is this program again, started with
 // --anchor, so that both are measured from outside the same way: each is a
 // child process with its engine's processes under it (see ChildRun.h).
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -88,13 +90,7 @@ int RunAnchor(const QUrl &start)
     QStringList grid;
     int pages = 0;
     int outcome = 0;
-    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) {
-        if (!ok) {
-            std::fprintf(stderr, "anchor: %s did not load\n", qPrintable(page->url().toString()));
-            outcome = 2;
-            QCoreApplication::quit();
-            return;
-        }
+    auto turn = [&] {
         page->runJavaScript(rowsScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &answer) {
             const QStringList lines = answer.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             grid += lines;
@@ -111,6 +107,28 @@ int RunAnchor(const QUrl &start)
                 });
             });
         });
+    };
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) {
+        if (!ok) {
+            std::fprintf(stderr, "anchor: %s did not load\n", qPrintable(page->url().toString()));
+            outcome = 2;
+            QCoreApplication::quit();
+        } else if (pages > 0) {
+            turn();
+        } else {
+            // The engine runs a hidden page slower: such a page would be no anchor.
+            page->runJavaScript(QStringLiteral("document.visibilityState"), QWebEngineScript::ApplicationWorld,
+                                [&](const QVariant &state) {
+                                    if (state.toString() == QLatin1String("visible")) {
+                                        turn();
+                                        return;
+                                    }
+                                    std::fprintf(stderr, "anchor: the page is %s, not visible\n",
+                                                 qPrintable(state.toString()));
+                                    outcome = 3;
+                                    QCoreApplication::quit();
+                                });
+        }
     });
     page->load(start);
     QCoreApplication::exec();
@@ -145,6 +163,7 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3 --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("vintra"), QStringLiteral("The program."), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("template"), QStringLiteral("The demo template library."), QStringLiteral("PATH")});
