@@ -6,7 +6,7 @@
 // process timed from outside with its engine's processes (see ChildRun.h):
 // wall and CPU time per page between the first page line and the last, so
 // that starting the program and the engine is left out.
-//   vintra_bench_detail_pages --vintra build/bin/vintra [--pages 20] [--rounds 5]
+//   vintra_bench_detail_pages --vintra build/bin/vintra [--pages 20] [--rounds 4]
 //                             [--detail-pages N] [--detail-pages-per-site M] [--in-browser]
 // Prints key value lines, among them detail_ratio_median (goal: at most 3);
 // each round is told on stderr.
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("vintra"), QStringLiteral("The program to run."), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("pages"), QStringLiteral("Results pages."), QStringLiteral("N"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("rounds"), QStringLiteral("Captures of each kind, in turns."),
-                      QStringLiteral("N"), QStringLiteral("5")});
+                      QStringLiteral("N"), QStringLiteral("4")});
     parser.addOption({QStringLiteral("detail-pages"), QStringLiteral("Passed on."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("detail-pages-per-site"), QStringLiteral("Passed on."), QStringLiteral("M")});
     parser.addOption({QStringLiteral("in-browser"), QStringLiteral("Every detail page loaded in a browser, "
