@@ -1,33 +1,40 @@
-// Page turns: the time a page takes with the bare engine against the time it
-// takes in Vintra's capture without a window, on one generated local site.
+// Page turns: the time a page takes in Vintra's capture without a window
+// against the time it takes a bare browser engine doing the same work, on
+// one generated local site.
 //
-// The bare engine is a plain QWebEnginePage loop: load a page, run the demo
-// template's extraction script, read the next link, load it. Vintra is the
-// real program (`vintra --capture`) with the demo template library, which
-// runs the same scripts. Both take the same pages from the same server; the
-// two are run in turns so that a busy machine slows both alike. The time
-// per page is taken between the first page read and the last, so that
-// start-up is not counted.
+// The bare engine (the anchor) runs as Vintra does: a view of 1280x900 in a
+// host widget that is shown but not put on screen, on the offscreen
+// platform, with the same engine flags and a profile without storage or
+// HTTP cache; it checks that its page is visible, as the engine runs a
+// hidden one slower. It loads a page, runs the demo template's extraction script,
+// reads the next link and loads it. It is this program again, started with
+// --anchor, so that both are measured from outside the same way: each is a
+// child process with its engine's processes under it (see ChildRun.h).
+// Vintra is the real program (`vintra --capture`) with the demo template
+// library, which runs the same scripts. Both take the same pages from the
+// same server; Vintra keeps its journal, as a capture does, in a scratch
+// file. They take turns, the first of a round changing every round,
+// and the ratio Vintra / anchor is taken round by round.
 //
 //   vintra_bench_capture --vintra BUILD/bin/vintra --template BUILD/bin/templates/DemoDirectory.qtp
-//                        [--pages 300] [--records 25] [--rounds 3]
-// prints "key value" lines.
+//                        [--pages 200] [--records 25] [--rounds 4]
+// prints "key value" lines; each round is told on stderr.
+#include "ChildRun.h"
 #include "TestHttpServer.h"
 #include "templates/DemoSite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -64,101 +71,90 @@ void WriteSite(const QString &folder, int pages, int records)
     }
 }
 
-struct Timing {
-    double msPerPage = 0;
-    int pages = 0;
-    qint64 rows = 0;
-};
-
-// Milliseconds from the first page read to the last, per page turned.
-double PerPage(const std::vector<qint64> &stamps)
+// The anchor's run: one "page N: L lines read" line a page, as Vintra prints.
+int RunAnchor(const QUrl &start)
 {
-    if (stamps.size() < 2)
-        return 0;
-    return double(stamps.back() - stamps.front()) / double(stamps.size() - 1);
-}
+    QWebEngineProfile profile; // without storage; declared first, so it goes last
+    profile.setHttpCacheType(QWebEngineProfile::NoCache);
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1280, 900);
+    QWebEngineView view(&host);
+    auto *page = new QWebEnginePage(&profile, &view);
+    view.setPage(page);
+    view.resize(1280, 900);
+    host.show();
 
-Timing RunBare(const QUrl &start)
-{
-    QWebEngineProfile profile;
-    QWebEnginePage page(&profile);
     const QString rowsScript = QString::fromStdString(demo::resultRowsScript());
     const QString nextScript = QString::fromUtf8(demo::NextLinkScript.data(), qsizetype(demo::NextLinkScript.size()));
-    std::vector<qint64> stamps;
-    qint64 rows = 0;
     QStringList grid;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [&](bool ok) {
-        if (!ok) {
-            loop.quit();
-            return;
-        }
-        page.runJavaScript(rowsScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &answer) {
+    int pages = 0;
+    int outcome = 0;
+    auto turn = [&] {
+        page->runJavaScript(rowsScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &answer) {
             const QStringList lines = answer.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            rows += lines.size();
             grid += lines;
-            stamps.push_back(clock.elapsed());
-            page.runJavaScript(nextScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &next) {
+            std::printf("page %d: %lld lines read\n", ++pages, (long long)lines.size());
+            std::fflush(stdout);
+            page->runJavaScript(nextScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &next) {
                 const QString address = next.toString();
                 // Loads are started outside the engine's callback.
-                QTimer::singleShot(0, &page, [&, address] {
+                QTimer::singleShot(0, page, [&, address] {
                     if (address.isEmpty())
-                        loop.quit();
+                        QCoreApplication::quit();
                     else
-                        page.load(QUrl(address));
+                        page->load(QUrl(address));
                 });
             });
         });
-    });
-    clock.start();
-    page.load(start);
-    loop.exec();
-    return {PerPage(stamps), int(stamps.size()), rows};
-}
-
-Timing RunVintra(const QString &vintra, const QString &templatePath, const QUrl &start, const QString &out)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(vintra, {QStringLiteral("--capture"), templatePath, QStringLiteral("--start"), start.toString(),
-                           QStringLiteral("--out"), out});
-    std::vector<qint64> stamps;
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray pending;
-    qint64 rows = 0;
-    auto take = [&] {
-        pending += process.readAllStandardOutput();
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            if (line.startsWith("page ")) {
-                stamps.push_back(clock.elapsed());
-                // "page N: L lines read, A rows added, G rows in grid"
-                const QList<QByteArray> words = line.split(' ');
-                if (words.size() >= 10)
-                    rows = words.at(8).toLongLong();
-            }
-        }
     };
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(1000);
-        take();
-    }
-    take();
-    return {PerPage(stamps), int(stamps.size()), rows};
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) {
+        if (!ok) {
+            std::fprintf(stderr, "anchor: %s did not load\n", qPrintable(page->url().toString()));
+            outcome = 2;
+            QCoreApplication::quit();
+        } else if (pages > 0) {
+            turn();
+        } else {
+            // The engine runs a hidden page slower: such a page would be no anchor.
+            page->runJavaScript(QStringLiteral("document.visibilityState"), QWebEngineScript::ApplicationWorld,
+                                [&](const QVariant &state) {
+                                    if (state.toString() == QLatin1String("visible")) {
+                                        turn();
+                                        return;
+                                    }
+                                    std::fprintf(stderr, "anchor: the page is %s, not visible\n",
+                                                 qPrintable(state.toString()));
+                                    outcome = 3;
+                                    QCoreApplication::quit();
+                                });
+        }
+    });
+    page->load(start);
+    QCoreApplication::exec();
+    return outcome;
 }
 
-double Median(std::vector<double> v)
+// Lines read over the run, from the "page N: L lines read..." lines.
+qint64 LinesRead(const Bench::ChildRun &run)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    qint64 lines = 0;
+    for (const QByteArray &line : run.pageLines)
+        lines += line.split(' ').value(2).toLongLong();
+    return lines;
+}
+
+void PrintSpread(const char *key, const std::vector<double> &values, int decimals)
+{
+    const Bench::Spread s = Bench::spreadOf(values);
+    std::printf("%s_median %.*f\n%s_min %.*f\n%s_max %.*f\n", key, decimals, s.median, key, decimals, s.min, key,
+                decimals, s.max);
 }
 }
 
 int main(int argc, char *argv[])
 {
+    // As Vintra prepares the engine for a capture without a window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engine's sandbox refuses to run as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -167,13 +163,19 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3 --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("vintra"), QStringLiteral("The program."), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("template"), QStringLiteral("The demo template library."), QStringLiteral("PATH")});
-    parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the site."), QStringLiteral("N"), QStringLiteral("300")});
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the site."), QStringLiteral("N"), QStringLiteral("200")});
     parser.addOption({QStringLiteral("records"), QStringLiteral("Records a page."), QStringLiteral("N"), QStringLiteral("25")});
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Runs of each."), QStringLiteral("N"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Runs of each."), QStringLiteral("N"), QStringLiteral("4")});
+    parser.addOption({QStringLiteral("anchor"), QStringLiteral("Be the bare engine: turn the pages from URL."),
+                      QStringLiteral("URL")});
     parser.process(app);
+    if (parser.isSet(QStringLiteral("anchor")))
+        return RunAnchor(QUrl(parser.value(QStringLiteral("anchor"))));
+
     const int pages = parser.value(QStringLiteral("pages")).toInt();
     const int records = parser.value(QStringLiteral("records")).toInt();
     const int rounds = parser.value(QStringLiteral("rounds")).toInt();
@@ -187,32 +189,68 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     WriteSite(folder.path(), pages, records);
     TestHttpServer site;
+    site.sendUncompressed();
     site.serveDirectory(QStringLiteral("/"), folder.path());
     site.start();
-    const QUrl start = site.url(QStringLiteral("/results-1.html"));
+    const QString start = site.url(QStringLiteral("/results-1.html")).toString();
     const QString out = folder.filePath(QStringLiteral("capture.csv"));
+    const QStringList anchorArguments{QStringLiteral("--anchor"), start};
+    const QString journal = folder.filePath(QStringLiteral("journal.sqlite"));
+    const QStringList vintraArguments{QStringLiteral("--capture"), parser.value(QStringLiteral("template")),
+                                      QStringLiteral("--start"), start, QStringLiteral("--out"), out,
+                                      QStringLiteral("--journal"), journal};
 
-    std::vector<double> bare, vintra;
+    Bench::adoptOrphans();
+    const double loadStart = Bench::loadAverage();
+    std::vector<double> anchorMs, vintraMs, ratio, anchorCpu, vintraCpu, cpuRatio, anchorRunCpu, vintraRunCpu;
     for (int round = 0; round < rounds; ++round) {
-        const Timing b = RunBare(start);
-        const Timing v = RunVintra(parser.value(QStringLiteral("vintra")), parser.value(QStringLiteral("template")),
-                                   start, out);
-        if (b.pages != pages || v.pages != pages || v.rows != qint64(pages) * records || b.rows != v.rows) {
-            std::fprintf(stderr, "round %d: the bare engine read %d pages (%lld rows), Vintra %d pages (%lld rows); "
-                                 "%d pages of %d records expected\n",
-                         round + 1, b.pages, (long long)b.rows, v.pages, (long long)v.rows, pages, records);
+        Bench::ChildRun anchor, vintra;
+        const bool anchorFirst = round % 2 == 0;
+        for (const QString &file : {out, journal, journal + QStringLiteral("-wal"), journal + QStringLiteral("-shm")})
+            QFile::remove(file);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == anchorFirst)
+                anchor = Bench::runChild(QCoreApplication::applicationFilePath(), anchorArguments, pages);
+            else
+                vintra = Bench::runChild(parser.value(QStringLiteral("vintra")), vintraArguments, pages);
+        }
+        const qint64 expected = qint64(pages) * records;
+        if (!anchor.finished || !vintra.finished || anchor.pages() != pages || vintra.pages() != pages
+            || LinesRead(anchor) != expected || LinesRead(vintra) != expected) {
+            std::fprintf(stderr, "round %d: the anchor read %d pages (%lld lines, exit %d), Vintra %d pages (%lld "
+                                 "lines, exit %d); %d pages of %d records expected\n%s%s",
+                         round + 1, anchor.pages(), (long long)LinesRead(anchor), anchor.exitCode, vintra.pages(),
+                         (long long)LinesRead(vintra), vintra.exitCode, pages, records, anchor.errorText.constData(),
+                         vintra.errorText.constData());
             return 2;
         }
-        bare.push_back(b.msPerPage);
-        vintra.push_back(v.msPerPage);
-        std::fprintf(stderr, "round %d: bare %.1f ms a page, Vintra %.1f ms a page\n", round + 1, b.msPerPage,
-                     v.msPerPage);
+        anchorMs.push_back(anchor.wallMsPerPage);
+        vintraMs.push_back(vintra.wallMsPerPage);
+        ratio.push_back(vintra.wallMsPerPage / anchor.wallMsPerPage);
+        anchorCpu.push_back(anchor.cpuMsPerPage);
+        vintraCpu.push_back(vintra.cpuMsPerPage);
+        cpuRatio.push_back(vintra.cpuMsPerPage / anchor.cpuMsPerPage);
+        anchorRunCpu.push_back(anchor.cpuS);
+        vintraRunCpu.push_back(vintra.cpuS);
+        std::fprintf(stderr,
+                     "round %d (%s first): anchor %.1f ms a page (CPU %.1f ms; run %.1f s, CPU %.1f s), Vintra %.1f ms "
+                     "a page (CPU %.1f ms; run %.1f s, CPU %.1f s): ratio %.2f, CPU %.2f; load %.2f\n",
+                     round + 1, anchorFirst ? "anchor" : "Vintra", anchor.wallMsPerPage, anchor.cpuMsPerPage,
+                     anchor.wallS, anchor.cpuS, vintra.wallMsPerPage, vintra.cpuMsPerPage, vintra.wallS, vintra.cpuS,
+                     ratio.back(), cpuRatio.back(), Bench::loadAverage());
+        if (anchor.strayProcesses + vintra.strayProcesses > 0)
+            std::fprintf(stderr, "  engine processes left at exit, waited for: anchor %d, Vintra %d\n",
+                         anchor.strayProcesses, vintra.strayProcesses);
     }
-    const double bareMedian = Median(bare);
-    const double vintraMedian = Median(vintra);
-    std::printf("capture_pages %d\n", pages);
-    std::printf("capture_bare_ms_per_page %.2f\n", bareMedian);
-    std::printf("capture_vintra_ms_per_page %.2f\n", vintraMedian);
-    std::printf("capture_ratio %.2f\n", bareMedian > 0 ? vintraMedian / bareMedian : 0.0);
+    std::printf("capture_pages %d\ncapture_records_per_page %d\ncapture_rounds %d\n", pages, records, rounds);
+    PrintSpread("capture_anchor_ms_per_page", anchorMs, 2);
+    PrintSpread("capture_vintra_ms_per_page", vintraMs, 2);
+    PrintSpread("capture_ratio", ratio, 2);
+    PrintSpread("capture_anchor_cpu_ms_per_page", anchorCpu, 2);
+    PrintSpread("capture_vintra_cpu_ms_per_page", vintraCpu, 2);
+    PrintSpread("capture_cpu_ratio", cpuRatio, 2);
+    PrintSpread("capture_anchor_run_cpu_s", anchorRunCpu, 2);
+    PrintSpread("capture_vintra_run_cpu_s", vintraRunCpu, 2);
+    std::printf("capture_load_start %.2f\ncapture_load_end %.2f\n", loadStart, Bench::loadAverage());
     return 0;
 }

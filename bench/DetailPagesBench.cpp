@@ -1,19 +1,23 @@
 // Time per results page of a capture with detail pages against one without,
 // on a site generated here and served on 127.0.0.1 (25 records a page, each
-// with a detail page holding its e-mail). Runs the real program headless:
-//   vintra_bench_detail_pages --vintra build/bin/vintra [--pages 8] [--runs 3]
+// with a detail page holding its e-mail). Runs the real program headless,
+// with and without --wants-email, in turns: the first of a round changes
+// every round, and the ratio is taken round by round. Each run is a child
+// process timed from outside with its engine's processes (see ChildRun.h):
+// wall and CPU time per page between the first page line and the last, so
+// that starting the program and the engine is left out.
+//   vintra_bench_detail_pages --vintra build/bin/vintra [--pages 20] [--rounds 4]
 //                             [--detail-pages N] [--detail-pages-per-site M] [--in-browser]
-// Prints key value lines, among them per_page_ratio (goal: at most 3).
+// Prints key value lines, among them detail_ratio_median (goal: at most 3);
+// each round is told on stderr.
 
+#include "ChildRun.h"
 #include "TestHttpServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <httplib.h>
 
@@ -69,64 +73,32 @@ const char *TemplateJson = R"json({
   "wait": {"timeoutMs": 20000}
 })json";
 
-struct Run {
-    double perPageS = 0;
-    int pages = 0;
+struct Captured {
     int rows = 0;
     int emails = 0;
-    bool ok = false;
 };
 
-// Runs one capture and takes the time between the first and the last page
-// line, so that starting the program and the engine is left out.
-Run Capture(const QString &vintra, const QString &templ, const QString &start, const QString &out, bool withDetails,
-            const QStringList &extra)
+Captured Count(const QString &csvPath)
 {
-    QStringList args{QStringLiteral("--capture"), templ, QStringLiteral("--start"), start, QStringLiteral("--out"), out,
-                     QStringLiteral("--delay"), QStringLiteral("0")};
-    if (withDetails)
-        args << QStringLiteral("--wants-email");
-    args << extra;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    std::vector<qint64> pageTimes;
-    QByteArray pending;
-    QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] {
-        pending += p.readAllStandardOutput();
-        int nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(nl);
-            pending.remove(0, nl + 1);
-            if (line.startsWith("page "))
-                pageTimes.push_back(clock.nsecsElapsed());
-        }
-    });
-    clock.start();
-    p.start(vintra, args);
-    if (!p.waitForStarted(30000))
-        return {};
-    while (p.state() != QProcess::NotRunning)
-        p.waitForFinished(600000);
-    Run run;
-    run.pages = int(pageTimes.size());
-    if (p.exitCode() != 0 || run.pages < 2) {
-        std::fprintf(stderr, "capture failed (exit %d): %s\n", p.exitCode(), p.readAllStandardError().constData());
-        return run;
-    }
-    run.perPageS = double(pageTimes.back() - pageTimes.front()) / 1e9 / (run.pages - 1);
-    QFile csv(out);
+    Captured c;
+    QFile csv(csvPath);
     if (csv.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = csv.readAll().split('\n');
         for (const QByteArray &l : lines) {
             if (l.startsWith("Member") || l.startsWith("\"Member"))
-                ++run.rows;
+                ++c.rows;
             if (l.contains("@example.org"))
-                ++run.emails;
+                ++c.emails;
         }
     }
-    run.ok = true;
-    return run;
+    return c;
+}
+
+void PrintSpread(const char *key, const std::vector<double> &values, int decimals)
+{
+    const Bench::Spread s = Bench::spreadOf(values);
+    std::printf("%s_median %.*f\n%s_min %.*f\n%s_max %.*f\n", key, decimals, s.median, key, decimals, s.min, key,
+                decimals, s.max);
 }
 }
 
@@ -136,9 +108,9 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("vintra"), QStringLiteral("The program to run."), QStringLiteral("PATH")});
-    parser.addOption({QStringLiteral("pages"), QStringLiteral("Results pages."), QStringLiteral("N"), QStringLiteral("8")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Captures of each kind; the best counts."),
-                      QStringLiteral("N"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("Results pages."), QStringLiteral("N"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Captures of each kind, in turns."),
+                      QStringLiteral("N"), QStringLiteral("4")});
     parser.addOption({QStringLiteral("detail-pages"), QStringLiteral("Passed on."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("detail-pages-per-site"), QStringLiteral("Passed on."), QStringLiteral("M")});
     parser.addOption({QStringLiteral("in-browser"), QStringLiteral("Every detail page loaded in a browser, "
@@ -146,7 +118,7 @@ int main(int argc, char **argv)
     parser.process(app);
     const QString vintra = parser.value(QStringLiteral("vintra"));
     const int pages = std::max(2, parser.value(QStringLiteral("pages")).toInt());
-    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
     QStringList extra;
     for (const char *o : {"detail-pages", "detail-pages-per-site"})
         if (parser.isSet(QString::fromLatin1(o)))
@@ -174,25 +146,71 @@ int main(int argc, char **argv)
         return 1;
     f.close();
     const QString start = server.url(QStringLiteral("/results-1.html")).toString();
+    auto arguments = [&](bool withDetails) {
+        QStringList args{QStringLiteral("--capture"), templ, QStringLiteral("--start"), start, QStringLiteral("--out"),
+                         dir.filePath(withDetails ? QStringLiteral("with.csv") : QStringLiteral("without.csv")),
+                         QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--journal"),
+                         dir.filePath(withDetails ? QStringLiteral("with.sqlite") : QStringLiteral("without.sqlite"))};
+        if (withDetails)
+            args << QStringLiteral("--wants-email");
+        return args + extra;
+    };
 
-    Run best[2];
-    for (int k = 0; k < runs; ++k)
-        for (int details = 0; details < 2; ++details) {
-            const Run r = Capture(vintra, templ, start, dir.filePath(QStringLiteral("out.csv")), details == 1, extra);
-            if (!r.ok)
-                return 2;
-            if (!best[details].ok || r.perPageS < best[details].perPageS)
-                best[details] = r;
+    Bench::adoptOrphans();
+    const double loadStart = Bench::loadAverage();
+    std::vector<double> withS, withoutS, ratio, withCpu, withoutCpu, cpuRatio, withRunCpu, withoutRunCpu;
+    const int expected = pages * RecordsPerPage;
+    for (int round = 0; round < rounds; ++round) {
+        Bench::ChildRun runs[2]; // without, with
+        const bool withoutFirst = round % 2 == 0;
+        for (const char *name : {"with.csv", "without.csv", "with.sqlite", "without.sqlite", "with.sqlite-wal",
+                                 "without.sqlite-wal", "with.sqlite-shm", "without.sqlite-shm"})
+            QFile::remove(dir.filePath(QString::fromLatin1(name)));
+        for (int turn = 0; turn < 2; ++turn) {
+            const int details = (turn == 0) == withoutFirst ? 0 : 1;
+            runs[details] = Bench::runChild(vintra, arguments(details == 1), pages);
         }
-    QTextStream out(stdout);
-    out << "pages " << pages << "\nrecords_per_page " << RecordsPerPage << "\n";
-    out << "per_page_s_without_details " << best[0].perPageS << "\n";
-    out << "per_page_s_with_details " << best[1].perPageS << "\n";
-    out << "per_page_ratio " << best[1].perPageS / best[0].perPageS << "  (goal: at most 3)\n";
-    out << "rows_with_details " << best[1].rows << "\nemails_captured " << best[1].emails << "\n";
-    out << "load_average " << [] {
-        QFile l(QStringLiteral("/proc/loadavg"));
-        return l.open(QIODevice::ReadOnly) ? QString::fromLatin1(l.readAll()).section(QLatin1Char(' '), 0, 0) : QString();
-    }() << "\n";
-    return best[1].emails == pages * RecordsPerPage ? 0 : 3;
+        const Captured without = Count(dir.filePath(QStringLiteral("without.csv")));
+        const Captured with = Count(dir.filePath(QStringLiteral("with.csv")));
+        for (int details = 0; details < 2; ++details)
+            if (!runs[details].finished || runs[details].pages() != pages) {
+                std::fprintf(stderr, "round %d: the capture %s detail pages read %d of %d pages (exit %d)\n%s",
+                             round + 1, details ? "with" : "without", runs[details].pages(), pages,
+                             runs[details].exitCode, runs[details].errorText.constData());
+                return 2;
+            }
+        if (without.rows != expected || with.rows != expected || with.emails != expected) {
+            std::fprintf(stderr, "round %d: %d rows without detail pages, %d rows and %d e-mails with them; %d "
+                                 "expected\n",
+                         round + 1, without.rows, with.rows, with.emails, expected);
+            return 3;
+        }
+        const Bench::ChildRun &a = runs[0], &b = runs[1];
+        withoutS.push_back(a.wallMsPerPage / 1000);
+        withS.push_back(b.wallMsPerPage / 1000);
+        ratio.push_back(b.wallMsPerPage / a.wallMsPerPage);
+        withoutCpu.push_back(a.cpuMsPerPage / 1000);
+        withCpu.push_back(b.cpuMsPerPage / 1000);
+        cpuRatio.push_back(b.cpuMsPerPage / a.cpuMsPerPage);
+        withoutRunCpu.push_back(a.cpuS);
+        withRunCpu.push_back(b.cpuS);
+        std::fprintf(stderr,
+                     "round %d (%s first): without %.3f s a page (CPU %.3f s; run %.1f s, CPU %.1f s), with %.3f s a "
+                     "page (CPU %.3f s; run %.1f s, CPU %.1f s): ratio %.2f, CPU %.2f; load %.2f\n",
+                     round + 1, withoutFirst ? "without" : "with", a.wallMsPerPage / 1000, a.cpuMsPerPage / 1000,
+                     a.wallS, a.cpuS, b.wallMsPerPage / 1000, b.cpuMsPerPage / 1000, b.wallS, b.cpuS, ratio.back(),
+                     cpuRatio.back(), Bench::loadAverage());
+    }
+    std::printf("detail_pages %d\ndetail_records_per_page %d\ndetail_rounds %d\n", pages, RecordsPerPage, rounds);
+    PrintSpread("detail_without_s_per_page", withoutS, 3);
+    PrintSpread("detail_with_s_per_page", withS, 3);
+    PrintSpread("detail_ratio", ratio, 2);
+    PrintSpread("detail_without_cpu_s_per_page", withoutCpu, 3);
+    PrintSpread("detail_with_cpu_s_per_page", withCpu, 3);
+    PrintSpread("detail_cpu_ratio", cpuRatio, 2);
+    PrintSpread("detail_without_run_cpu_s", withoutRunCpu, 2);
+    PrintSpread("detail_with_run_cpu_s", withRunCpu, 2);
+    std::printf("detail_emails_captured %d\ndetail_load_start %.2f\ndetail_load_end %.2f\n", expected, loadStart,
+                Bench::loadAverage());
+    return 0;
 }

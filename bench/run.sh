@@ -21,15 +21,21 @@ for rows in 100000 1000000; do
 done
 echo "journal, 1000000 rows ..." >&2
 "$bin/vintra_bench_journal" --rows 1000000 --dir "$scratch" > "$out/journal"
-echo "page turns of a 300-page local site, the bare engine and Vintra in turns ..." >&2
+echo "page turns of a 200-page local site, the bare engine and Vintra in turns, 4 rounds ..." >&2
 "$bin/vintra_bench_capture" --vintra "$build/bin/vintra" --template "$build/bin/templates/DemoDirectory.qtp" \
-  --pages 300 --rounds 3 > "$out/capture"
+  --pages 200 --rounds 4 > "$out/capture"
+echo "captures with and without detail pages in turns, 20 pages, 4 rounds ..." >&2
+"$bin/vintra_bench_detail_pages" --vintra "$build/bin/vintra" --pages 20 --rounds 4 > "$out/detail"
 echo "table view, 1000000 rows ..." >&2
 QT_QPA_PLATFORM=offscreen "$bin/vintra_bench_view" --rows 1000000 > "$out/view" 2>/dev/null
 
 val() { awk -v k="$2" '$1 == k { print $2 }' "$out/$1"; }
 fmt() { [ -n "$2" ] && printf "%.${1}f" "$2" || printf -- "-"; }
 line() { printf "%-44s %14s %14s   %s\n" "$1" "$2" "$3" "$4"; }
+# median and range of KEY_median, KEY_min, KEY_max
+mid() { fmt "$1" "$(val "$2" "$3_median")"; }
+range() { printf "%s to %s" "$(fmt "$1" "$(val "$2" "$3_min")")" "$(fmt "$1" "$(val "$2" "$3_max")")"; }
+spread() { line "$1" "$(mid "$2" "$3" "$4")" "$(range "$2" "$3" "$4")" "${5:-}"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 echo
@@ -92,10 +98,29 @@ line "delete 10 rows, ms" "" "$(fmt 1 "$(val journal delete_ms)")" ""
 line "undo it (the grid rebuilt), s" "" "$(fmt 2 "$(val journal undo_s)")" ""
 line "header click recorded (new base), ms" "" "$(fmt 0 "$(val journal sort_record_ms)")" ""
 echo
-line "page turns (300 local pages, 25 records each)" "" "ms a page" ""
-line "bare engine: load, extract, next link (median of 3)" "" "$(fmt 1 "$(val capture capture_bare_ms_per_page)")" ""
-line "Vintra without a window (median of 3)" "" "$(fmt 1 "$(val capture capture_vintra_ms_per_page)")" ""
-line "  Vintra / bare engine" "" "$(fmt 2 "$(val capture capture_ratio)")" "<= 1.3"
+line "page turns (200 local pages of 25 records)" "median" "range, 4 rounds" ""
+line "-------" "------" "--------------" ""
+spread "bare engine with a view, ms a page" 1 capture capture_anchor_ms_per_page
+spread "Vintra without a window, ms a page" 1 capture capture_vintra_ms_per_page
+spread "  Vintra / bare engine, round by round" 2 capture capture_ratio "<= 1.3"
+spread "bare engine, CPU ms a page (process tree)" 1 capture capture_anchor_cpu_ms_per_page
+spread "Vintra, CPU ms a page (process tree)" 1 capture capture_vintra_cpu_ms_per_page
+spread "  the same in CPU time, round by round" 2 capture capture_cpu_ratio ""
+spread "bare engine, CPU s of the whole run" 2 capture capture_anchor_run_cpu_s
+spread "Vintra, CPU s of the whole run" 2 capture capture_vintra_run_cpu_s
+line "  load average at start and end" "$(val capture capture_load_start)" "$(val capture capture_load_end)" ""
+echo
+line "detail pages (20 results pages of 25 records)" "median" "range, 4 rounds" ""
+line "-------" "------" "--------------" ""
+spread "without detail pages, s a page" 3 detail detail_without_s_per_page
+spread "with detail pages (--wants-email), s a page" 3 detail detail_with_s_per_page
+spread "  with / without, round by round" 2 detail detail_ratio "<= 3"
+spread "without, CPU s a page (process tree)" 3 detail detail_without_cpu_s_per_page
+spread "with, CPU s a page (process tree)" 3 detail detail_with_cpu_s_per_page
+spread "  the same in CPU time, round by round" 2 detail detail_cpu_ratio ""
+spread "without, CPU s of the whole run" 2 detail detail_without_run_cpu_s
+spread "with, CPU s of the whole run" 2 detail detail_with_run_cpu_s
+line "  load average at start and end" "$(val detail detail_load_start)" "$(val detail detail_load_end)" ""
 # Other programs at work on the machine slow every figure above; the load
 # says how busy it was (CPU time is the steadier measure then).
 echo "load average before and after: $load_before, $(cut -d' ' -f1 /proc/loadavg) ($(nproc) processors)"
