@@ -365,6 +365,33 @@ private slots:
         QCOMPARE(TestEnvironment::csvLines(folder_ + "/restored.csv").size(), 1 + 6);
     }
 
+    void aResumedRunKeepsItsOwnOptions()
+    {
+        const QString email = QStringLiteral(R"j(, {"caption": "E-mail", "detail": true, "selector": "a[href^='mailto:']",
+ "attribute": "href", "regex": "mailto:(.+)"})j");
+        const QString t = writeTemplate(QStringLiteral("list-email.qtpj"), templateText(url("/list"), "link", email));
+        const QString journal = folder_ + QStringLiteral("/email.journal.sqlite");
+        QProcess vintra;
+        vintra.start(Vintra, {"--capture", t, "--journal", journal, "--wants-email", "--delay", "60"});
+        QString printed;
+        while (!printed.contains(QStringLiteral("\npage 1:")) && vintra.waitForReadyRead(120000))
+            printed += QString::fromUtf8(vintra.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("\npage 1:")), qPrintable(printed));
+        vintra.kill();
+        vintra.waitForFinished();
+        // Neither the e-mails nor the pause are asked for again.
+        const QString csv = folder_ + QStringLiteral("/email.csv");
+        const Outcome o = run({"--capture", t, "--journal", journal, "--resume", "--delay", "0", "--out", csv});
+        QVERIFY2(o.code == 0, qPrintable(o.all()));
+        QStringList expected{QStringLiteral("\"Name\",\"E-mail\"")};
+        for (int p = 1; p <= 3; ++p)
+            for (int k = 1; k <= 3; ++k)
+                expected << QStringLiteral("\"Item %1-%2\",\"item%1%2@example.test\"").arg(p).arg(k);
+        QStringList lines = TestEnvironment::csvLines(csv);
+        std::sort(lines.begin() + 1, lines.end());
+        QCOMPARE(lines, expected);
+    }
+
     void aTemplateFileTooLargeForATemplateIsRefused()
     {
         QByteArray text = templateText(url("/list"));
