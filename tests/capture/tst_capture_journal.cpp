@@ -5,6 +5,8 @@
 #include "MakerSiteServer.h"
 
 #include "app/JournalKeeper.h"
+#include "capture/CaptureRun.h"
+#include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
 #include "state/MessageTexts.h"
@@ -21,6 +23,7 @@ private slots:
     void removalsAreUndoneInTheirPlaces();
     void aSavedGridIsNotOfferedAgain();
     void aJournalInUseIsLeftAlone();
+    void aResumedCaptureKeepsTheRunsOptions();
 
 private:
     std::unique_ptr<CoreUnderTest> startCore(const QString &journal);
@@ -180,6 +183,61 @@ void TestCaptureJournal::aJournalInUseIsLeftAlone()
     QCOMPARE((*second)->lv->rowCount(), 1);
     (*second)->acClearGridExecute();
     QCOMPARE((*second)->lv->rowCount(), 0);
+}
+
+// A capture with e-mails, ended after its first page as by a kill, and the
+// window started again: "Resume last capture" goes on with the e-mails on,
+// as a run that had them on from the start.
+void TestCaptureJournal::aResumedCaptureKeepsTheRunsOptions()
+{
+    QStringList whole;
+    {
+        auto fixture = startCore(folder_ + QStringLiteral("/whole.sqlite"));
+        VintraCore &core = **fixture;
+        core.journal().startFresh();
+        core.loadtemplate(DemoTemplate);
+        int picture = 0;
+        QVERIFY(core.extras().acSetWantsEmailExecute(true, picture));
+        captureDemoSite(core);
+        whole = rowsOf(*core.lv);
+        QCOMPARE(whole.filter(QStringLiteral("@")).size(), 36); // the demo records that have an e-mail
+    }
+    ActivePlugin.reset();
+
+    const QString journal = folder_ + QStringLiteral("/resumed.sqlite");
+    {
+        auto fixture = startCore(journal);
+        VintraCore &core = **fixture;
+        core.journal().startFresh();
+        core.loadtemplate(DemoTemplate);
+        QVERIFY(ActivePlugin);
+        int picture = 0;
+        QVERIFY(core.extras().acSetWantsEmailExecute(true, picture));
+        core.WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
+        QVERIFY(WaitForBrowser(*core.WB, READYSTATE_COMPLETE, QDeadlineTimer(30000)));
+        QObject scope;
+        connect(&core.capture(), &CaptureRun::pageTaken, &scope, [&core](int page, int, int, int) {
+            if (page == 1)
+                core.capture().itiCaptureItemClick(); // stop at the next page
+        });
+        core.capture().itiCaptureItemClick();
+        QVERIFY(core.lv->rowCount() < whole.size());
+        QVERIFY(core.canResume());
+    }
+    ActivePlugin.reset();
+
+    auto fixture = startCore(journal);
+    VintraCore &core = **fixture;
+    QVERIFY(core.journal().restore());
+    QVERIFY(!core.extras().wantsEmail());
+    QSignalSpy resumed(&core, &VintraCore::runSettingsResumed);
+    QVERIFY(core.resumeLastCapture(DemoTemplate));
+    QCOMPARE(resumed.count(), 1);
+    QVERIFY(core.extras().wantsEmail());
+    QStringList rows = rowsOf(*core.lv);
+    rows.sort();
+    whole.sort();
+    QCOMPARE(rows, whole);
 }
 
 QTEST_MAIN(TestCaptureJournal)
