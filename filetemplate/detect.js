@@ -272,13 +272,26 @@ function vintraColumns(members) {
   });
 }
 
+// What a control's label says, judged on the whole label once its
+// brackets, arrows and punctuation are set aside: "[ next › ]" and
+// "Next »" turn pages, "Next steps" and "Nextcloud" do not.
 function vintraWordKind(label) {
-  var l = label.toLowerCase().replace(/\s+/g, ' ').trim();
-  if (/^((load|show|see|view) more|more results|plus de résultats|voir plus|afficher plus|mehr (laden|anzeigen)|cargar más|ver más)\b/.test(l)) return 'more';
-  if (/^(next|suivant|suivante|page suivante|weiter|nächste|siguiente|volgende|successiv[ao]|próxima|seguinte|далее|следующая)( page| seite)?\s*[›»>→]*$/.test(l)) return 'next';
-  if (/^[›>→]$|^›+$/.test(l)) return 'arrow';
-  if (/^(»|>>)$/.test(l)) return 'double';
+  var words = vintraLabelWords(label);
+  if (/^((load|show|see|view) more|more results|plus de résultats|voir plus|afficher plus|mehr (laden|anzeigen)|cargar más|ver más)\b/.test(words)) return 'more';
+  if (vintraNextWords(words)) return 'next';
+  var signs = label.replace(/[\s\[\](){}|]+/g, '');
+  if (/^([›>→❯⟩▸►]|›+)$/.test(signs)) return 'arrow';
+  if (/^(»|>>)$/.test(signs)) return 'double';
   return '';
+}
+
+// The words of a label, in lower case: letters and digits only.
+function vintraLabelWords(label) {
+  return String(label).toLowerCase().replace(/[^\p{L}\p{N}]+/gu, ' ').trim();
+}
+
+function vintraNextWords(words) {
+  return /^(next|suivant|suivante|page suivante|weiter|nächste|siguiente|volgende|successiv[ao]|próxima|seguinte|далее|следующая)( page| seite| página)?$/.test(words);
 }
 
 function vintraControlSelector(el, kind, label) {
@@ -325,7 +338,9 @@ function vintraFindNext(recordsSelector) {
     if (!vintraUsable(el, true) || inRecords(el)) continue;
     var label = vintraLabel(el);
     var kind = vintraWordKind(label);
-    if (!kind && /\b(next|suivant|weiter|siguiente)\b/i.test((el.getAttribute('aria-label') || '') + ' ' + (el.getAttribute('title') || '')))
+    if (!kind && [el.getAttribute('aria-label'), el.getAttribute('title')].some(function (t) {
+          return t && vintraNextWords(vintraLabelWords(t).replace(/^go to (the )?/, ''));
+        }))
       kind = 'aria';
     if (kind && !found[kind]) found[kind] = {el: el, label: label};
   }

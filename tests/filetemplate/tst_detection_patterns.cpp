@@ -1,0 +1,177 @@
+// Detection on patterns real sites use, without a window: `vintra --detect`
+// on the first page of a small site in tests/filetemplate/site/, then
+// `vintra --capture` with the file it wrote, must take every record of
+// every page exactly, each field in the column proposed for it.
+#include "filetemplate/Detection.h"
+
+#include "TestEnvironment.h"
+#include "TestHttpServer.h"
+
+#include <httplib.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const QString Vintra = QStringLiteral(VINTRA_BIN_DIR "/vintra");
+const QString SiteFolder = QStringLiteral(VINTRA_SOURCE_DIR "/tests/filetemplate/site");
+
+// The firms the site's pages show (its firms.js).
+QList<QJsonObject> SiteFirms()
+{
+    QFile file(SiteFolder + QStringLiteral("/firms.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    const qsizetype from = text.indexOf('[');
+    const qsizetype to = text.indexOf("];");
+    QList<QJsonObject> firms;
+    for (const QJsonValue &v : QJsonDocument::fromJson(text.mid(from, to - from + 1)).array())
+        firms << v.toObject();
+    return firms;
+}
+
+// A pattern such as "{street} {city}" filled with a firm's fields; {link}
+// is the detail page's full address, {full} the name, street and city.
+QString Filled(QString pattern, const QJsonObject &firm, const QString &base)
+{
+    pattern.replace(QStringLiteral("{full}"), QStringLiteral("{name}, {street}, {city}"));
+    pattern.replace(QStringLiteral("{link}"), base + QStringLiteral("{link}"));
+    for (const QString &field : firm.keys())
+        pattern.replace('{' + field + '}', firm.value(field).toString());
+    return pattern;
+}
+
+// The fields of a line Vintra wrote: every field quoted, quotes doubled.
+QStringList CsvFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            field += c;
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return fields << field;
+}
+}
+
+class DetectionPatternsTest : public QObject {
+    Q_OBJECT
+    TestHttpServer site_;
+    QString folder_;
+    QList<QJsonObject> firms_;
+
+    struct Outcome {
+        int code = -1;
+        QString out, err;
+    };
+    Outcome run(const QStringList &arguments)
+    {
+        QProcess vintra;
+        vintra.start(Vintra, arguments);
+        Outcome o;
+        if (!vintra.waitForFinished(180000)) {
+            vintra.kill();
+            vintra.waitForFinished();
+            return o;
+        }
+        o.code = vintra.exitStatus() == QProcess::NormalExit ? vintra.exitCode() : -2;
+        o.out = QString::fromUtf8(vintra.readAllStandardOutput());
+        o.err = QString::fromUtf8(vintra.readAllStandardError());
+        return o;
+    }
+
+    // The template file `--detect` writes for the page at address.
+    QString detect(const QString &address, const QString &file)
+    {
+        const Outcome o = run({QStringLiteral("--detect"), address, QStringLiteral("--out"), file});
+        return o.code == 0 ? o.out : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestEnvironment::quietEngineMessages();
+        firms_ = SiteFirms();
+        QCOMPARE(firms_.size(), 40);
+        site_.serveDirectory(QStringLiteral("/"), SiteFolder);
+        // The site's pages as text/html, whatever they were written as.
+        site_.get(R"(/as-html/([\w.-]+))", [](const httplib::Request &req, httplib::Response &res) {
+            QFile file(SiteFolder + '/' + QString::fromStdString(req.matches[1].str()));
+            if (!file.open(QIODevice::ReadOnly)) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(file.readAll().toStdString(), "text/html; charset=utf-8");
+        });
+        site_.start();
+        folder_ = TestEnvironment::freshFolder(QStringLiteral("patterns"));
+    }
+
+    void detectThenCaptureTakesEveryRecord_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("values"); // per column, filled with each firm's fields
+        QTest::addColumn<int>("first");          // the firms shown, in firms.js
+        QTest::addColumn<int>("count");
+        QTest::newRow("a next link labelled [next], after links named Next steps and Nextcloud")
+            << "bracket.html" << QStringList{"Link text", "Addr", "Tel", "Link"}
+            << QStringList{"{name}", "{street} {city}", "{phone}", "{link}"} << 0 << 16;
+        QTest::newRow("a next link labelled [ next › ], its arrow inside the brackets")
+            << "arrows.html" << QStringList{"Title", "Phone", "Trade"} << QStringList{"{name}", "{phone}", "{trade}"}
+            << 16 << 16;
+    }
+
+    void detectThenCaptureTakesEveryRecord()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, values);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        const QString start = site_.url('/' + page).toString();
+        const QString file = folder_ + '/' + page + QStringLiteral(".qtpj");
+        const QString detected = detect(start, file);
+        QVERIFY2(!detected.isEmpty(), qPrintable(page));
+
+        const QString csv = folder_ + '/' + page + QStringLiteral(".csv");
+        const Outcome captured =
+            run({QStringLiteral("--capture"), file, QStringLiteral("--start"), start, QStringLiteral("--out"), csv});
+        QVERIFY2(captured.code == 0, qPrintable(captured.out + captured.err));
+        const QStringList lines = TestEnvironment::csvLines(csv);
+        QVERIFY2(!lines.isEmpty(), qPrintable(detected + captured.out + captured.err));
+        QCOMPARE(CsvFields(lines.first()), captions);
+        QStringList rows, expected;
+        for (const QString &line : lines.mid(1))
+            rows << CsvFields(line).join(QStringLiteral(" | "));
+        for (int i = first; i < first + count; ++i) {
+            QStringList row;
+            for (const QString &pattern : values)
+                row << Filled(pattern, firms_.at(i), site_.url(QStringLiteral("/")).toString());
+            expected << row.join(QStringLiteral(" | "));
+        }
+        // The grid keeps its rows in its own order.
+        rows.sort();
+        expected.sort();
+        QCOMPARE(rows, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(DetectionPatternsTest)
+#include "tst_detection_patterns.moc"
