@@ -82,10 +82,12 @@ function vintraGroups(cfg, state) {
       }
       var kind = child.tagName === 'TR' ? (child.querySelector(':scope > td') ? '|td' : '|th') : '';
       var key = child.tagName + '.' + best + kind;
-      (parts[key] = parts[key] || {parent: el, step: child.tagName.toLowerCase() + (best ? '.' + CSS.escape(best) : ''), members: []})
+      (parts[key] = parts[key] || {parent: el, step: child.tagName.toLowerCase() + (best ? '.' + CSS.escape(best) : ''),
+                                   base: child.tagName + kind, cls: best, members: []})
         .members.push(child);
       if (child.childElementCount) queue.push(child);
     }
+    vintraMergeAlternating(parts, children);
     for (var key2 in parts) {
       var g = parts[key2];
       // Two alike are a coincidence as often as a list.
@@ -96,6 +98,37 @@ function vintraGroups(cfg, state) {
     }
   }
   return groups;
+}
+
+// Siblings that take turns with two or three classes (rows "dark",
+// "light", "dark"...) are one list, not two: their groups become one. The
+// turns must be regular and the members alike inside, so that a record
+// written as two rows of different make-up stays apart.
+function vintraMergeAlternating(parts, children) {
+  var bases = {};
+  for (var key in parts) (bases[parts[key].base] = bases[parts[key].base] || []).push(key);
+  for (var base in bases) {
+    var keys = bases[base].filter(function (k) { return parts[k].cls && parts[k].members.length >= 2; });
+    if (keys.length < 2 || keys.length > 3) continue;
+    var keyOf = new Map();
+    keys.forEach(function (k) { parts[k].members.forEach(function (m) { keyOf.set(m, k); }); });
+    var turns = children.filter(function (c) { return keyOf.has(c); }).map(function (c) { return keyOf.get(c); });
+    var regular = turns.length >= 4 && new Set(turns.slice(0, keys.length)).size === keys.length;
+    for (var i = keys.length; regular && i < turns.length; ++i) regular = turns[i] === turns[i - keys.length];
+    if (!regular) continue;
+    var members = children.filter(function (c) { return keyOf.has(c); });
+    var shapes = {}, top = 0;
+    members.forEach(function (m) { var s = vintraChildShape(m); shapes[s] = (shapes[s] || 0) + 1; top = Math.max(top, shapes[s]); });
+    if (top < 0.8 * members.length) continue;
+    var classes = keys.map(function (k) { return parts[k].cls; });
+    var tag = parts[keys[0]].step.replace(/\..*$/, '');
+    // Other siblings of the kind (a lone header row) are kept out by name.
+    var step = bases[base].length === keys.length ? tag
+             : tag + ':is(' + classes.map(function (c) { return '.' + CSS.escape(c); }).join(', ') + ')';
+    var merged = {parent: parts[keys[0]].parent, step: step, base: base, cls: '', members: members};
+    keys.forEach(function (k) { delete parts[k]; });
+    parts[base + '~' + classes.join('~')] = merged;
+  }
 }
 
 function vintraChildShape(el) {

@@ -136,6 +136,9 @@ private slots:
         QTest::newRow("a next link labelled [ next › ], its arrow inside the brackets")
             << "arrows.html" << QStringList{"Title", "Phone", "Trade"} << QStringList{"{name}", "{phone}", "{trade}"}
             << 16 << 16;
+        QTest::newRow("table rows with alternating classes dark and light")
+            << "alternating.html" << QStringList{"Firm", "Phone", "Trade", "Firm link"}
+            << QStringList{"{name}", "{phone}", "{trade}", "{link}"} << 8 << 16;
     }
 
     void detectThenCaptureTakesEveryRecord()
