@@ -21,7 +21,7 @@ function vintraFirstClass(el) {
 
 function vintraStep(el) {
   var cls = vintraFirstClass(el);
-  return el.tagName.toLowerCase() + (cls ? '.' + CSS.escape(cls) : '');
+  return el.localName + (cls ? '.' + CSS.escape(cls) : '');
 }
 
 // The step of el among its siblings, made unique with :nth-of-type when
@@ -32,7 +32,7 @@ function vintraUniqueStep(el) {
   if (!parent) return step;
   var same = 0, index = 0, ofType = 0;
   for (var c = parent.firstElementChild; c; c = c.nextElementSibling) {
-    if (c.tagName !== el.tagName) continue;
+    if (c.localName !== el.localName) continue;
     ++ofType;
     if (c === el) index = ofType;
     if (vintraStep(c) === step) ++same;
@@ -45,7 +45,7 @@ function vintraTextLength(el) {
 }
 
 function vintraSkipped(el) {
-  return /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|SVG|svg|HEAD|SELECT|OPTION)$/.test(el.tagName);
+  return /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|SVG|HEAD|SELECT|OPTION)$/.test(vintraTag(el));
 }
 
 // Candidate groups: children of one parent with the same tag and main class
@@ -65,7 +65,7 @@ function vintraGroups(cfg, state) {
       if (vintraSkipped(c)) continue;
       children.push(c);
       var list = typeof c.className === 'string' ? c.className.trim().split(/\s+/) : [];
-      for (var i = 0; i < list.length; ++i) counts[c.tagName + '.' + list[i]] = (counts[c.tagName + '.' + list[i]] || 0) + 1;
+      for (var i = 0; i < list.length; ++i) counts[vintraTag(c) + '.' + list[i]] = (counts[vintraTag(c) + '.' + list[i]] || 0) + 1;
     }
     if (examined < total) state.capped = true;
     for (var j = 0; j < children.length; ++j) {
@@ -74,16 +74,16 @@ function vintraGroups(cfg, state) {
       var best = '', bestCount = 0;
       var mine = typeof child.className === 'string' ? child.className.trim().split(/\s+/) : [];
       for (var k = 0; k < mine.length; ++k) {
-        var n = counts[child.tagName + '.' + mine[k]] || 0;
+        var n = counts[vintraTag(child) + '.' + mine[k]] || 0;
         if (mine[k] && !vintraIsStateClass(mine[k]) && /^[A-Za-z_][\w-]*$/.test(mine[k]) && n > bestCount) {
           best = mine[k];
           bestCount = n;
         }
       }
-      var kind = child.tagName === 'TR' ? (child.querySelector(':scope > td') ? '|td' : '|th') : '';
-      var key = child.tagName + '.' + best + kind;
-      (parts[key] = parts[key] || {parent: el, step: child.tagName.toLowerCase() + (best ? '.' + CSS.escape(best) : ''),
-                                   base: child.tagName + kind, cls: best, members: []})
+      var kind = vintraTag(child) === 'TR' ? (child.querySelector(':scope > td') ? '|td' : '|th') : '';
+      var key = vintraTag(child) + '.' + best + kind;
+      (parts[key] = parts[key] || {parent: el, step: child.localName + (best ? '.' + CSS.escape(best) : ''),
+                                   base: vintraTag(child) + kind, cls: best, members: []})
         .members.push(child);
       if (child.childElementCount) queue.push(child);
     }
@@ -133,7 +133,7 @@ function vintraMergeAlternating(parts, children) {
 
 function vintraChildShape(el) {
   var tags = [];
-  for (var c = el.firstElementChild; c && tags.length < 12; c = c.nextElementSibling) tags.push(c.tagName);
+  for (var c = el.firstElementChild; c && tags.length < 12; c = c.nextElementSibling) tags.push(vintraTag(c));
   return tags.join(',');
 }
 
@@ -159,7 +159,7 @@ function vintraScore(g, bodyText) {
   var fields = Math.min(parts / sample.length, 6);
   // Paragraphs of prose are not records: a record has parts, or is a list
   // item or a table row.
-  if (fields < 1.5 && !/^(LI|TR|DT|DD)$/.test(g.members[0].tagName)) return 0;
+  if (fields < 1.5 && !/^(LI|TR|DT|DD)$/.test(vintraTag(g.members[0]))) return 0;
   var alike = Math.max(0.3, topShape / sample.length);
   var score = share * fields * Math.log2(g.estimated + 1) * alike;
   if (g.parent.closest('nav, header, footer, aside, [role="navigation"]')) score *= 0.3;
@@ -169,39 +169,60 @@ function vintraScore(g, bodyText) {
 // A selector for the group's members that holds on pages of the same kind:
 // ids and classes, no positions, climbing until it matches the members only.
 function vintraGroupSelector(g) {
-  var path = [];
-  var node = g.parent;
-  var selector = g.step;
   // Members are the parent's children of the group's shape (a huge parent
   // was only partly looked at), header rows aside.
   var isMember = function (e) {
-    return e.parentElement === g.parent && e.matches(g.step) && (e.tagName !== 'TR' || !!e.querySelector(':scope > td'));
+    return e.parentElement === g.parent && e.matches(g.step) && (vintraTag(e) !== 'TR' || !!e.querySelector(':scope > td'));
   };
-  for (var depth = 0; node && depth < 8; ++depth) {
-    var here;
-    if (node === document.body) here = 'body';
-    else if (node.id && /^[A-Za-z][\w-]*$/.test(node.id)) here = '#' + CSS.escape(node.id);
-    else here = vintraStep(node);
-    path.unshift(here);
-    selector = path.join(' > ') + ' > ' + g.step;
+  var wanted = 0;
+  for (var c = g.parent.firstElementChild; c; c = c.nextElementSibling) if (isMember(c)) ++wanted;
+  // The selector when it finds all the members and nothing else; a header
+  // row among them (a first child) may be left out by its place.
+  var exact = function (selector) {
     var matched = document.querySelectorAll(selector);
     var extra = [];
     for (var i = 0; i < matched.length && extra.length < 50; ++i) if (!isMember(matched[i])) extra.push(matched[i]);
     if (!extra.length) return selector;
-    // A header row among the rows: leave the first child out.
     if (extra.every(function (e) { return !e.previousElementSibling; })) {
-      var without = path.join(' > ') + ' > ' + g.step + ':not(:first-child)';
-      if (Array.prototype.every.call(document.querySelectorAll(without), isMember)) return without;
+      var without = selector + ':not(:first-child)';
+      var kept = document.querySelectorAll(without);
+      if (kept.length === wanted && Array.prototype.every.call(kept, isMember)) return without;
     }
-    if (node === document.body || here.charAt(0) === '#') break;
-    node = node.parentElement;
+    return '';
+  };
+  var climb = function (start, joiner) {
+    var path = [], last = '';
+    for (var node = start, depth = 0; node && depth < 8; node = node.parentElement, ++depth) {
+      var here;
+      if (node === document.body) here = 'body';
+      else if (node.id && /^[A-Za-z][\w-]*$/.test(node.id)) here = '#' + CSS.escape(node.id);
+      else here = vintraStep(node);
+      path.unshift(here);
+      last = path.join(' > ') + joiner + g.step;
+      var found = exact(last);
+      if (found) return {selector: found, last: last};
+      if (node === document.body || here.charAt(0) === '#') break;
+    }
+    return {selector: '', last: last};
+  };
+  // A table's rows are named from the table, whether the page's parser put
+  // them in a tbody (HTML) or not (XHTML): the same page gives the same
+  // selector either way.
+  if (vintraTag(g.members[0]) === 'TR') {
+    var parent = g.parent;
+    var bareBody = vintraTag(parent) === 'TBODY' && !parent.id && !vintraFirstClass(parent);
+    var table = vintraTag(parent) === 'TABLE' ? parent
+              : bareBody && vintraTag(parent.parentElement) === 'TABLE' ? parent.parentElement : null;
+    var inTable = table ? climb(table, ' ') : null;
+    if (inTable && inTable.selector) return inTable.selector;
   }
-  return selector;
+  var byParent = climb(g.parent, ' > ');
+  return byParent.selector || byParent.last;
 }
 
 // Header texts of the table a row belongs to, by column position.
 function vintraHeaderTexts(row) {
-  if (row.tagName !== 'TR') return [];
+  if (vintraTag(row) !== 'TR') return [];
   var table = row.closest('table');
   if (!table) return [];
   var head = table.querySelector(':scope > thead > tr');
@@ -240,7 +261,7 @@ function vintraColumns(members) {
         var key = kind + ' ' + steps.join(' > ');
         var f = fields[key];
         if (!f) {
-          f = fields[key] = {kind: kind, steps: steps, tag: el.tagName, own: kind === 'text' && childText,
+          f = fields[key] = {kind: kind, steps: steps, tag: vintraTag(el), own: kind === 'text' && childText,
                              count: 0, position: 0, values: {}};
           order.push(key);
         }
@@ -252,7 +273,7 @@ function vintraColumns(members) {
         f.values[value] = true;
       };
       if (own) add('text');
-      if (el.tagName === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
+      if (vintraTag(el) === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
       for (var c = el.firstElementChild; c; c = c.nextElementSibling) visit(c, steps.concat([vintraUniqueStep(c)]), depth + 1);
     };
     visit(m, [], 0);
@@ -341,7 +362,7 @@ function vintraControlSelector(el, kind, label) {
   }
   // The control's words stay in the settings: on the next page a "previous"
   // control may come first in the same place.
-  var tries = [scope ? scope + ' ' + own : own, own, el.tagName.toLowerCase()];
+  var tries = [scope ? scope + ' ' + own : own, own, el.localName];
   for (var i = 0; i < tries.length; ++i) {
     cfg.selector = tries[i];
     cfg.text = label;
@@ -351,7 +372,7 @@ function vintraControlSelector(el, kind, label) {
 }
 
 function vintraLinkLeavesPage(el) {
-  if (el.tagName !== 'A' || typeof el.href !== 'string' || !el.href || /^javascript:/i.test(el.href)) return false;
+  if (vintraTag(el) !== 'A' || typeof el.href !== 'string' || !el.href || /^javascript:/i.test(el.href)) return false;
   return el.href.split('#')[0] !== location.href.split('#')[0];
 }
 
@@ -360,7 +381,7 @@ function vintraLinkLeavesPage(el) {
 function vintraFindNext(recordsSelector) {
   var rel = document.querySelector('a[rel~="next"][href], link[rel~="next"][href]');
   if (rel) {
-    var relCfg = {kind: 'link', selector: rel.tagName === 'LINK' ? 'link[rel~="next"]' : 'a[rel~="next"]', text: '', pageNumber: false};
+    var relCfg = {kind: 'link', selector: vintraTag(rel) === 'LINK' ? 'link[rel~="next"]' : 'a[rel~="next"]', text: '', pageNumber: false};
     if (vintraNextAddress(relCfg)) return relCfg;
   }
   var inRecords = function (el) { return !!el.closest(recordsSelector); };

@@ -2,6 +2,12 @@
 // helper) in front of it. Each entry point takes a configuration object
 // made by the program and answers with a JSON text.
 
+// An element's tag name in upper case. A page sent as XHTML gives its
+// tagName in lower case; its localName is lower case either way.
+function vintraTag(el) {
+  return el && el.localName ? el.localName.toUpperCase() : '';
+}
+
 function vintraClean(text) {
   return String(text).replace(/\u00A4/g, ' ').replace(/\s+/g, ' ').trim();
 }

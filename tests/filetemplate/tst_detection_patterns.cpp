@@ -36,7 +36,8 @@ QList<QJsonObject> SiteFirms()
 }
 
 // A pattern such as "{street} {city}" filled with a firm's fields; {link}
-// is the detail page's full address, {full} the name, street and city.
+// is the detail page's full address from base, {full} the name, street and
+// city.
 QString Filled(QString pattern, const QJsonObject &firm, const QString &base)
 {
     pattern.replace(QStringLiteral("{full}"), QStringLiteral("{name}, {street}, {city}"));
@@ -110,14 +111,16 @@ private slots:
         firms_ = SiteFirms();
         QCOMPARE(firms_.size(), 40);
         site_.serveDirectory(QStringLiteral("/"), SiteFolder);
-        // The site's pages as text/html, whatever they were written as.
-        site_.get(R"(/as-html/([\w.-]+))", [](const httplib::Request &req, httplib::Response &res) {
-            QFile file(SiteFolder + '/' + QString::fromStdString(req.matches[1].str()));
+        // The site's pages sent as HTML (/h/PAGE) or as XHTML (/x/PAGE),
+        // whatever they were written as.
+        site_.get(R"(/([hx])/([\w.-]+))", [](const httplib::Request &req, httplib::Response &res) {
+            QFile file(SiteFolder + '/' + QString::fromStdString(req.matches[2].str()));
             if (!file.open(QIODevice::ReadOnly)) {
                 res.status = 404;
                 return;
             }
-            res.set_content(file.readAll().toStdString(), "text/html; charset=utf-8");
+            res.set_content(file.readAll().toStdString(),
+                            req.matches[1] == "h" ? "text/html; charset=utf-8" : "application/xhtml+xml; charset=utf-8");
         });
         site_.start();
         folder_ = TestEnvironment::freshFolder(QStringLiteral("patterns"));
@@ -139,6 +142,9 @@ private slots:
         QTest::newRow("table rows with alternating classes dark and light")
             << "alternating.html" << QStringList{"Firm", "Phone", "Trade", "Firm link"}
             << QStringList{"{name}", "{phone}", "{trade}", "{link}"} << 8 << 16;
+        QTest::newRow("a table sent as XHTML, its header row first and no tbody")
+            << "x/register.xhtml" << QStringList{"Firm", "Address", "Phone", "Trade", "Firm link"}
+            << QStringList{"{name}", "{street} {city}", "{phone}", "{trade}", "{link}"} << 24 << 16;
     }
 
     void detectThenCaptureTakesEveryRecord()
@@ -149,11 +155,11 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, count);
         const QString start = site_.url('/' + page).toString();
-        const QString file = folder_ + '/' + page + QStringLiteral(".qtpj");
+        const QString file = folder_ + '/' + QFileInfo(page).fileName() + QStringLiteral(".qtpj");
         const QString detected = detect(start, file);
         QVERIFY2(!detected.isEmpty(), qPrintable(page));
 
-        const QString csv = folder_ + '/' + page + QStringLiteral(".csv");
+        const QString csv = folder_ + '/' + QFileInfo(page).fileName() + QStringLiteral(".csv");
         const Outcome captured =
             run({QStringLiteral("--capture"), file, QStringLiteral("--start"), start, QStringLiteral("--out"), csv});
         QVERIFY2(captured.code == 0, qPrintable(captured.out + captured.err));
@@ -166,13 +172,34 @@ private slots:
         for (int i = first; i < first + count; ++i) {
             QStringList row;
             for (const QString &pattern : values)
-                row << Filled(pattern, firms_.at(i), site_.url(QStringLiteral("/")).toString());
+                row << Filled(pattern, firms_.at(i), QUrl(start).resolved(QUrl(QStringLiteral("."))).toString());
             expected << row.join(QStringLiteral(" | "));
         }
         // The grid keeps its rows in its own order.
         rows.sort();
         expected.sort();
         QCOMPARE(rows, expected);
+    }
+
+    // Tag names come in lower case in XHTML, and its tables have no tbody
+    // unless the page writes one.
+    void theSamePageAsXhtmlAndAsHtmlGivesTheSameTemplate()
+    {
+        const QString xhtml = folder_ + QStringLiteral("/as-xhtml.qtpj");
+        const QString html = folder_ + QStringLiteral("/as-html.qtpj");
+        QVERIFY(!detect(site_.url(QStringLiteral("/x/register.xhtml")).toString(), xhtml).isEmpty());
+        QVERIFY(!detect(site_.url(QStringLiteral("/h/register.xhtml")).toString(), html).isEmpty());
+        const auto settings = [](const QString &path) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+            o.remove(QStringLiteral("start")); // where each was found
+            o.remove(QStringLiteral("note"));
+            return o;
+        };
+        const QJsonObject fromXhtml = settings(xhtml);
+        QVERIFY(fromXhtml.contains(QStringLiteral("records")));
+        QCOMPARE(fromXhtml, settings(html));
     }
 };
 
