@@ -8,10 +8,6 @@
 // cfg.maxElements elements are looked at, cfg.maxChildren children of one
 // parent, and the search stops after cfg.budgetMs.
 
-function vintraIsStateClass(c) {
-  return /^(odd|even|alt|active|selected|current|first|last|hover|focus|open|closed|hidden|visible|new|featured|highlight(ed)?|disabled|sponsored|is-.+|has-.+)$/i.test(c);
-}
-
 function vintraFirstClass(el) {
   var list = typeof el.className === 'string' ? el.className.trim().split(/\s+/) : [];
   for (var i = 0; i < list.length; ++i)
@@ -24,10 +20,17 @@ function vintraStep(el) {
   return el.localName + (cls ? '.' + CSS.escape(cls) : '');
 }
 
+// A table's cells are named by their place in the row: their classes may be
+// the page's own marks of a state (a table library marks the sorted
+// column's cells, and moves the mark when another column is sorted).
+function vintraIsCell(el) {
+  return /^(TD|TH)$/.test(vintraTag(el)) && vintraTag(el.parentElement) === 'TR';
+}
+
 // The step of el among its siblings, made unique with :nth-of-type when
 // siblings share its tag and first class.
 function vintraUniqueStep(el) {
-  var step = vintraStep(el);
+  var step = vintraIsCell(el) ? el.localName : vintraStep(el);
   var parent = el.parentElement;
   if (!parent) return step;
   var same = 0, index = 0, ofType = 0;
@@ -35,7 +38,7 @@ function vintraUniqueStep(el) {
     if (c.localName !== el.localName) continue;
     ++ofType;
     if (c === el) index = ofType;
-    if (vintraStep(c) === step) ++same;
+    if ((vintraIsCell(c) ? c.localName : vintraStep(c)) === step) ++same;
   }
   return same > 1 ? step + ':nth-of-type(' + index + ')' : step;
 }

@@ -8,6 +8,16 @@ function vintraTag(el) {
   return el && el.localName ? el.localName.toUpperCase() : '';
 }
 
+// A class a page's own script sets and takes away as the user works
+// (sorted, chosen, opened, under the mouse...), or that marks a few
+// records only: no part of a selector that must hold on every page.
+function vintraIsStateClass(c) {
+  if (/^(odd|even|alt|active|inactive|selected|current|first|last|hover|hovered|focus|focused|pressed|open|opened|closed|hidden|visible|shown|show|in|fade|new|featured|highlight(ed)?|disabled|enabled|checked|expanded|collapsed|sponsored|loaded|loading|lazyload(ed)?|visited|asc|desc|ascending|descending|sorted|sorting(_\w+)?|is-.+|has-.+|ng-.+|ui-state-.+)$/i.test(c))
+    return true;
+  // "row-odd", "tab_selected", "sorted-asc": a state word among a name's parts.
+  return /(^|[-_])(odd|even|active|selected|current|hover|focus(ed)?|sorted|sorting|expanded|collapsed|highlight(ed)?|checked)([-_]|$)/i.test(c);
+}
+
 function vintraClean(text) {
   return String(text).replace(/\u00A4/g, ' ').replace(/\s+/g, ' ').trim();
 }

@@ -7,7 +7,7 @@ function vintraMakerSimple(el) {
   var s = el.localName;
   var classes = (typeof el.className === 'string' ? el.className : '').split(/\s+/);
   for (var i = 0; i < classes.length; ++i)
-    if (classes[i] && /^[A-Za-z_][\w-]*$/.test(classes[i]) && classes[i].indexOf('__vintra') !== 0)
+    if (classes[i] && /^[A-Za-z_][\w-]*$/.test(classes[i]) && classes[i].indexOf('__vintra') !== 0 && !vintraIsStateClass(classes[i]))
       s += '.' + classes[i];
   return s;
 }

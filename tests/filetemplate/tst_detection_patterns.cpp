@@ -145,6 +145,9 @@ private slots:
         QTest::newRow("a table sent as XHTML, its header row first and no tbody")
             << "x/register.xhtml" << QStringList{"Firm", "Address", "Phone", "Trade", "Firm link"}
             << QStringList{"{name}", "{street} {city}", "{phone}", "{trade}", "{link}"} << 24 << 16;
+        QTest::newRow("a column whose cells the page's script marks as sorted, another one on the next page")
+            << "sorted.html" << QStringList{"Firm", "City", "Phone", "Trade"}
+            << QStringList{"{name}", "{city}", "{phone}", "{trade}"} << 4 << 16;
     }
 
     void detectThenCaptureTakesEveryRecord()
