@@ -88,6 +88,7 @@ Detection DetectTemplate(IHostDocument &document, const DetectionOptions &option
         column.caption = c.value(QStringLiteral("caption")).toString();
         column.selector = c.value(QStringLiteral("selector")).toString();
         column.attribute = c.value(QStringLiteral("attribute")).toString();
+        column.textFallback = c.value(QStringLiteral("fallback")).toString() == QLatin1String("text");
         column.ownText = c.value(QStringLiteral("own")).toBool();
         settings.columns.push_back(column);
     }

@@ -40,6 +40,7 @@ QJsonObject ColumnConfig(const ColumnSettings &c)
 {
     return QJsonObject{{QStringLiteral("selector"), c.selector},
                        {QStringLiteral("attribute"), c.attribute},
+                       {QStringLiteral("fallback"), c.textFallback ? QStringLiteral("text") : QString()},
                        {QStringLiteral("own"), c.ownText},
                        {QStringLiteral("detail"), c.detail}};
 }

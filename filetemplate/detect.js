@@ -274,6 +274,7 @@ function vintraColumns(members) {
         f.position += position++;
         var value = kind === 'link' ? el.href : vintraValue(el, {own: f.own});
         f.values[value] = true;
+        if (kind === 'text') vintraCountTitle(f, el, value);
       };
       if (own) add('text');
       if (vintraTag(el) === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
@@ -324,9 +325,21 @@ function vintraColumns(members) {
     var unique = caption;
     for (var n = 2; used[unique]; ++n) unique = caption + ' ' + n;
     used[unique] = true;
+    // A title holding in full what the records show shortened is read
+    // instead, the text where there is none.
+    var titled = f.kind === 'text' && f.shortened > 0 && !f.otherTitle;
     return {caption: unique, selector: f.steps.length ? ':scope > ' + f.steps.join(' > ') : '',
-            attribute: f.kind === 'link' ? 'href' : '', own: f.own};
+            attribute: f.kind === 'link' ? 'href' : titled ? 'title' : '', fallback: titled ? 'text' : '', own: f.own};
   });
+}
+
+// Counts on a text field the records where el's title holds in full
+// what el shows (f.shortened where it is shown cut short), and those where
+// a title says something else (f.otherTitle: a tooltip, not the full text).
+function vintraCountTitle(f, el, shown) {
+  var kind = vintraTitleKind(el, shown);
+  if (kind === 'cut') f.shortened = (f.shortened || 0) + 1;
+  else if (kind === 'other') f.otherTitle = (f.otherTitle || 0) + 1;
 }
 
 // What a control's label says, judged on the whole label once its

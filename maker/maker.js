@@ -117,6 +117,15 @@ function vintraMakerPick(state, el) {
       if (!pick.selector || records[i].querySelector(pick.selector)) ++hits;
     pick.hits = hits;
     pick.records = records.length;
+    // A title holding in full what records show cut short is read instead.
+    var cut = 0, other = 0;
+    for (var r = 0; r < records.length && r < 500; ++r) {
+      var part = pick.selector ? records[r].querySelector(pick.selector) : records[r];
+      var kind = part ? vintraTitleKind(part, vintraText(part)) : '';
+      if (kind === 'cut') ++cut;
+      else if (kind === 'other') ++other;
+    }
+    pick.fullTitle = cut > 0 && other === 0;
   } else {
     var control = state.mode === 'next' ? (link || el.closest('button, input, [role=button]') || el) : el;
     pick.tag = control.localName;

@@ -148,6 +148,9 @@ private slots:
         QTest::newRow("a column whose cells the page's script marks as sorted, another one on the next page")
             << "sorted.html" << QStringList{"Firm", "City", "Phone", "Trade"}
             << QStringList{"{name}", "{city}", "{phone}", "{trade}"} << 4 << 16;
+        QTest::newRow("messages shown cut short, their title holding them in full where they are")
+            << "titles.html" << QStringList{"Trade", "Message (Expand)", "Phone", "Message (Expand) link"}
+            << QStringList{"{trade}", "{full}", "{phone}", "{link}"} << 12 << 16;
     }
 
     void detectThenCaptureTakesEveryRecord()
