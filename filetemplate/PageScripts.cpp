@@ -26,7 +26,8 @@ QString PageScriptLibrary()
 
 QString DetectionScriptLibrary()
 {
-    return PageScriptLibrary() + Resource(QStringLiteral(":/filetemplate/detect.js"));
+    return PageScriptLibrary() + Resource(QStringLiteral(":/filetemplate/captions.js"))
+           + Resource(QStringLiteral(":/filetemplate/detect.js"));
 }
 
 QString CallScript(const QString &library, const char *function, const QJsonObject &cfg)

@@ -1,6 +1,6 @@
 // Finding, without being told, the records of a page, their columns and
-// the next-page control. Needs page.js (and the kit's text helper) in front
-// of it. vintraDetect(cfg) answers with a JSON text.
+// the next-page control. Needs page.js, captions.js and the kit's text
+// helper in front of it. vintraDetect(cfg) answers with a JSON text.
 //
 // Records are the largest group (three or more) of same-shaped sibling
 // elements with text in them, scored by how many there are, how much of
@@ -223,35 +223,9 @@ function vintraGroupSelector(g) {
   return byParent.selector || byParent.last;
 }
 
-// Header texts of the table a row belongs to, by column position.
-function vintraHeaderTexts(row) {
-  if (vintraTag(row) !== 'TR') return [];
-  var table = row.closest('table');
-  if (!table) return [];
-  var head = table.querySelector(':scope > thead > tr');
-  if (!head) {
-    var rows = table.querySelectorAll('tr');
-    for (var i = 0; i < rows.length && i < 3; ++i)
-      if (rows[i].querySelector(':scope > th') && !rows[i].querySelector(':scope > td')) { head = rows[i]; break; }
-  }
-  if (!head) return [];
-  var texts = [];
-  for (var c = head.firstElementChild; c; c = c.nextElementSibling) {
-    var span = Math.max(1, parseInt(c.getAttribute('colspan') || '1', 10) || 1);
-    for (var s = 0; s < span; ++s) texts.push(vintraClean(c.textContent));
-  }
-  return texts;
-}
-
-function vintraHumanize(name) {
-  var words = name.replace(/([a-z])([A-Z])/g, '$1 $2').replace(/[-_]+/g, ' ').trim().toLowerCase();
-  return words ? words.charAt(0).toUpperCase() + words.slice(1) : '';
-}
-
 // The distinct parts of the records: texts and links, in reading order.
 function vintraColumns(members) {
   var sample = members.slice(0, 100);
-  var headers = vintraHeaderTexts(members[0]);
   var fields = {}, order = [];
   sample.forEach(function (m) {
     var position = 0;
@@ -265,7 +239,7 @@ function vintraColumns(members) {
         var f = fields[key];
         if (!f) {
           f = fields[key] = {kind: kind, steps: steps, tag: vintraTag(el), own: kind === 'text' && childText,
-                             count: 0, position: 0, values: {}};
+                             count: 0, position: 0, values: {}, texts: {}, el: el, record: m};
           order.push(key);
         }
         if (f.seenIn === m) return;
@@ -275,6 +249,7 @@ function vintraColumns(members) {
         var value = kind === 'link' ? el.href : vintraValue(el, {own: f.own});
         f.values[value] = true;
         if (kind === 'text') vintraCountTitle(f, el, value);
+        else f.texts[vintraClean(el.textContent)] = true;
       };
       if (own) add('text');
       if (vintraTag(el) === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
@@ -286,10 +261,14 @@ function vintraColumns(members) {
   var kept = order.map(function (k) { return fields[k]; }).filter(function (f) {
     if (f.count < needed) return false;
     var values = Object.keys(f.values);
-    // The same label in every record ("Phone:", a link's "details") is not
-    // a field; the link's address is.
-    if (f.kind === 'text' && values.length === 1 && sample.length >= 3 && (/:\s*$/.test(values[0]) || f.tag === 'A'))
+    // The same in every record is no field: a label ("Phone:"), the words
+    // around a record's parts ("By ... on ...", "[found on ...]"), a link's
+    // "details", a link to one place for all. A link's address is one.
+    if (values.length === 1 && sample.length >= 3
+        && (f.kind === 'link' || f.own || /:\s*$/.test(values[0]) || f.tag === 'A'))
       return false;
+    // Separators: no letter or digit in any record.
+    if (f.kind === 'text' && values.every(function (v) { return !/[\p{L}\p{N}]/u.test(v); })) return false;
     return true;
   });
   // Texts in reading order, then the links' addresses (not shown on the page).
@@ -305,30 +284,21 @@ function vintraColumns(members) {
     linkSets.push(set);
     return true;
   }).slice(0, 40);
+  var headers = vintraHeaderTexts(members[0]);
   var used = {};
   return kept.map(function (f) {
-    var caption = '';
     if (headers.length && f.steps.length) {
-      var cell = f.steps[0];
-      var cellEl = members[0].querySelector(':scope > ' + cell);
-      var index = cellEl ? Array.prototype.indexOf.call(members[0].children, cellEl) : -1;
-      if (index >= 0 && headers[index]) caption = headers[index];
+      var cellEl = f.record.querySelector(':scope > ' + f.steps[0]);
+      var index = cellEl ? Array.prototype.indexOf.call(f.record.children, cellEl) : -1;
+      if (index >= 0 && headers[index]) f.header = headers[index];
     }
-    if (!caption)
-      for (var i = f.steps.length - 1; i >= 0 && !caption; --i) {
-        var m = /^[a-z0-9]+\.([^:]+)/.exec(f.steps[i]);
-        if (m) caption = vintraHumanize(m[1].replace(/\\/g, ''));
-      }
-    if (caption && f.kind === 'link') caption += ' link';
-    if (!caption)
-      caption = f.kind === 'link' ? 'Link' : /^(H[1-6]|STRONG|B)$/.test(f.tag) ? 'Title' : f.tag === 'A' ? 'Link text' : 'Text';
-    var unique = caption;
-    for (var n = 2; used[unique]; ++n) unique = caption + ' ' + n;
-    used[unique] = true;
+    var texts = Object.keys(f.texts);
+    if (f.kind === 'link' && texts.length === 1 && sample.length >= 3 && /\p{L}/u.test(texts[0])) f.linkText = texts[0];
+    var caption = vintraCaption(f, used);
     // A title holding in full what the records show shortened is read
     // instead, the text where there is none.
     var titled = f.kind === 'text' && f.shortened > 0 && !f.otherTitle;
-    return {caption: unique, selector: f.steps.length ? ':scope > ' + f.steps.join(' > ') : '',
+    return {caption: caption, selector: f.steps.length ? ':scope > ' + f.steps.join(' > ') : '',
             attribute: f.kind === 'link' ? 'href' : titled ? 'title' : '', fallback: titled ? 'text' : '', own: f.own};
   });
 }

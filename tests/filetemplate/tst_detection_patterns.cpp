@@ -134,7 +134,7 @@ private slots:
         QTest::addColumn<int>("first");          // the firms shown, in firms.js
         QTest::addColumn<int>("count");
         QTest::newRow("a next link labelled [next], after links named Next steps and Nextcloud")
-            << "bracket.html" << QStringList{"Link text", "Addr", "Tel", "Link"}
+            << "bracket.html" << QStringList{"Title", "Addr", "Tel", "Title link"}
             << QStringList{"{name}", "{street} {city}", "{phone}", "{link}"} << 0 << 16;
         QTest::newRow("a next link labelled [ next › ], its arrow inside the brackets")
             << "arrows.html" << QStringList{"Title", "Phone", "Trade"} << QStringList{"{name}", "{phone}", "{trade}"}
@@ -149,8 +149,12 @@ private slots:
             << "sorted.html" << QStringList{"Firm", "City", "Phone", "Trade"}
             << QStringList{"{name}", "{city}", "{phone}", "{trade}"} << 4 << 16;
         QTest::newRow("messages shown cut short, their title holding them in full where they are")
-            << "titles.html" << QStringList{"Trade", "Message (Expand)", "Phone", "Message (Expand) link"}
+            << "titles.html" << QStringList{"Trade", "Message", "Phone", "Message link"}
             << QStringList{"{trade}", "{full}", "{phone}", "{link}"} << 12 << 16;
+        QTest::newRow("posts with the same words around their parts: By ... on ..., [found on ...], a bar")
+            << "constant.html" << QStringList{"Post title", "Post meta", "Date", "Via", "Post title link", "Via link"}
+            << QStringList{"{name}", "{city}", "{phone}", "{trade}", "{link}", "https://{trade}.example.test/"} << 28
+            << 12;
     }
 
     void detectThenCaptureTakesEveryRecord()
@@ -185,6 +189,29 @@ private slots:
         rows.sort();
         expected.sort();
         QCOMPARE(rows, expected);
+    }
+
+    // The table --detect prints: columns stay aligned whatever the values
+    // hold, wide characters, combining marks or bars.
+    void previewTableKeepsItsColumnsAligned()
+    {
+        filetemplate::Detection d;
+        d.found = true;
+        d.recordCount = 3;
+        d.settings.records = QStringLiteral("li");
+        d.settings.columns.resize(2);
+        d.settings.columns[0].caption = QStringLiteral("Name");
+        d.settings.columns[1].caption = QStringLiteral("Note");
+        d.sample = {{QStringLiteral("北京茶馆"), QStringLiteral("a|b")},
+                    {QStringLiteral("Zoe\u0308"), QStringLiteral("x")},
+                    {QStringLiteral("Plain"), QStringLiteral("y")}};
+        const QString text = filetemplate::DescribeDetection(d);
+        const QString table = QStringLiteral("Name     | Note\n"
+                                             "---------+-----\n"
+                                             "北京茶馆 | a\\|b\n"
+                                             "Zoe\u0308      | x\n"
+                                             "Plain    | y\n");
+        QVERIFY2(text.contains(table), qPrintable(text));
     }
 
     // Tag names come in lower case in XHTML, and its tables have no tbody
