@@ -91,6 +91,7 @@ function vintraGroups(cfg, state) {
       if (child.childElementCount) queue.push(child);
     }
     vintraMergeAlternating(parts, children);
+    vintraExcludeOthers(parts);
     for (var key2 in parts) {
       var g = parts[key2];
       // Two alike are a coincidence as often as a list.
@@ -131,6 +132,19 @@ function vintraMergeAlternating(parts, children) {
     var merged = {parent: parts[keys[0]].parent, step: step, base: base, cls: '', members: members};
     keys.forEach(function (k) { delete parts[k]; });
     parts[base + '~' + classes.join('~')] = merged;
+  }
+}
+
+// A group of siblings without a class of their own leaves out by name
+// those of the same tag that have one: rows of another make-up (a record's
+// second row, a header written with td cells) are no members.
+function vintraExcludeOthers(parts) {
+  for (var key in parts) {
+    var g = parts[key];
+    if (g.cls || g.step.indexOf(':') >= 0) continue;
+    for (var other in parts)
+      if (parts[other] !== g && parts[other].base === g.base && parts[other].cls)
+        g.step += ':not(.' + CSS.escape(parts[other].cls) + ')';
   }
 }
 

@@ -12,10 +12,10 @@ function vintraTag(el) {
 // (sorted, chosen, opened, under the mouse...), or that marks a few
 // records only: no part of a selector that must hold on every page.
 function vintraIsStateClass(c) {
-  if (/^(odd|even|alt|active|inactive|selected|current|first|last|hover|hovered|focus|focused|pressed|open|opened|closed|hidden|visible|shown|show|in|fade|new|featured|highlight(ed)?|disabled|enabled|checked|expanded|collapsed|sponsored|loaded|loading|lazyload(ed)?|visited|asc|desc|ascending|descending|sorted|sorting(_\w+)?|is-.+|has-.+|ng-.+|ui-state-.+)$/i.test(c))
+  if (/^(odd|even|alt|active|inactive|selected|current|first|last|hover|hovered|focus|focused|pressed|open|opened|closed|hidden|visible|in|fade|new|featured|highlight(ed)?|disabled|enabled|checked|expanded|collapsed|sponsored|loaded|loading|lazyload(ed)?|visited|asc|desc|ascending|descending|sorted|sorting(_\w+)?|is-.+|has-.+|ng-.+|ui-state-.+)$/i.test(c))
     return true;
   // "row-odd", "tab_selected", "sorted-asc": a state word among a name's parts.
-  return /(^|[-_])(odd|even|active|selected|current|hover|focus(ed)?|sorted|sorting|expanded|collapsed|highlight(ed)?|checked)([-_]|$)/i.test(c);
+  return /(^|[-_])(odd|even|active|selected|hover|focus(ed)?|sorted|sorting|expanded|collapsed|highlight(ed)?|checked)([-_]|$)/i.test(c);
 }
 
 // What el's title attribute is to the text el shows: 'cut' when the shown

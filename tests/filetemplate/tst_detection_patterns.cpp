@@ -142,6 +142,9 @@ private slots:
         QTest::newRow("table rows with alternating classes dark and light")
             << "alternating.html" << QStringList{"Firm", "Phone", "Trade", "Firm link"}
             << QStringList{"{name}", "{phone}", "{trade}", "{link}"} << 8 << 16;
+        QTest::newRow("records of two rows each, the second without a class: no mix of the two")
+            << "tworows.html" << QStringList{"Phone", "City", "Trade"} << QStringList{"{phone}", "{city}", "{trade}"}
+            << 0 << 8;
         QTest::newRow("a table sent as XHTML, its header row first and no tbody")
             << "x/register.xhtml" << QStringList{"Firm", "Address", "Phone", "Trade", "Firm link"}
             << QStringList{"{name}", "{street} {city}", "{phone}", "{trade}", "{link}"} << 24 << 16;
