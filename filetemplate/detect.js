@@ -129,7 +129,7 @@ function vintraMergeAlternating(parts, children) {
     // Other siblings of the kind (a lone header row) are kept out by name.
     var step = bases[base].length === keys.length ? tag
              : tag + ':is(' + classes.map(function (c) { return '.' + CSS.escape(c); }).join(', ') + ')';
-    var merged = {parent: parts[keys[0]].parent, step: step, base: base, cls: '', members: members};
+    var merged = {parent: parts[keys[0]].parent, step: step, base: base, cls: '', classes: classes, members: members};
     keys.forEach(function (k) { delete parts[k]; });
     parts[base + '~' + classes.join('~')] = merged;
   }
@@ -142,9 +142,11 @@ function vintraExcludeOthers(parts) {
   for (var key in parts) {
     var g = parts[key];
     if (g.cls || g.step.indexOf(':') >= 0) continue;
-    for (var other in parts)
-      if (parts[other] !== g && parts[other].base === g.base && parts[other].cls)
-        g.step += ':not(.' + CSS.escape(parts[other].cls) + ')';
+    for (var other in parts) {
+      var o = parts[other];
+      if (o === g || o.base !== g.base) continue;
+      (o.cls ? [o.cls] : o.classes || []).forEach(function (c) { g.step += ':not(.' + CSS.escape(c) + ')'; });
+    }
   }
 }
 
