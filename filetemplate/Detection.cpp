@@ -40,11 +40,55 @@ int WidthFor(const QString &caption, const std::vector<QStringList> &rows, std::
     return int(std::clamp<qsizetype>(longest * 7 + 16, 60, 320));
 }
 
-QString Shortened(const QString &text, int width)
+// How many terminal columns a character takes: none for a combining mark
+// or a joiner, two for a wide East Asian character or an emoji.
+int CharWidth(char32_t c)
 {
-    if (text.size() <= width)
-        return text.leftJustified(width, QLatin1Char(' '));
-    return text.left(width - 1) + QChar(0x2026);
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || category == QChar::Other_Format)
+        return 0;
+    static const std::pair<char32_t, char32_t> wide[] = {
+        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+        {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+    for (const auto &[first, last] : wide)
+        if (c >= first && c <= last)
+            return 2;
+    return 1;
+}
+
+// A cell as the table shows it: a bar inside a value is written "\|", so
+// that it cannot be taken for a column's edge.
+QString CellText(const QString &text)
+{
+    QString cell = text;
+    cell.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+    return cell;
+}
+
+int DisplayWidth(const QString &text)
+{
+    int width = 0;
+    for (const char32_t c : text.toUcs4())
+        width += CharWidth(c);
+    return width;
+}
+
+// text padded or cut ("…") to take exactly width columns.
+QString Fitted(const QString &text, int width)
+{
+    if (DisplayWidth(text) <= width)
+        return text + QString(width - DisplayWidth(text), QLatin1Char(' '));
+    QString out;
+    int used = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const int w = CharWidth(c);
+        if (used + w > width - 1)
+            break;
+        out += QString::fromUcs4(&c, 1);
+        used += w;
+    }
+    return out + QChar(0x2026) + QString(width - 1 - used, QLatin1Char(' '));
 }
 
 } // namespace
@@ -88,6 +132,7 @@ Detection DetectTemplate(IHostDocument &document, const DetectionOptions &option
         column.caption = c.value(QStringLiteral("caption")).toString();
         column.selector = c.value(QStringLiteral("selector")).toString();
         column.attribute = c.value(QStringLiteral("attribute")).toString();
+        column.textFallback = c.value(QStringLiteral("fallback")).toString() == QLatin1String("text");
         column.ownText = c.value(QStringLiteral("own")).toBool();
         settings.columns.push_back(column);
     }
@@ -137,16 +182,19 @@ QString DescribeDetection(const Detection &d)
     const std::size_t columns = settings.columns.size();
     std::vector<int> widths(columns);
     for (std::size_t k = 0; k < columns; ++k) {
-        qsizetype w = settings.columns[k].caption.size();
+        int w = DisplayWidth(CellText(settings.columns[k].caption));
         for (const QStringList &row : d.sample)
-            w = std::max(w, row.value(qsizetype(k)).size());
-        widths[k] = int(std::clamp<qsizetype>(w, 3, 28));
+            w = std::max(w, DisplayWidth(CellText(row.value(qsizetype(k)))));
+        widths[k] = std::clamp(w, 3, 28);
     }
     auto line = [&](const QStringList &cells) {
         QStringList parts;
         for (std::size_t k = 0; k < columns; ++k)
-            parts << Shortened(cells.value(qsizetype(k)), widths[k]);
-        return parts.join(QStringLiteral(" | ")).trimmed() + QLatin1Char('\n');
+            parts << Fitted(CellText(cells.value(qsizetype(k))), widths[k]);
+        QString text = parts.join(QStringLiteral(" | "));
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text + QLatin1Char('\n');
     };
     QStringList captions;
     for (const ColumnSettings &c : settings.columns)

@@ -26,7 +26,8 @@ QString PageScriptLibrary()
 
 QString DetectionScriptLibrary()
 {
-    return PageScriptLibrary() + Resource(QStringLiteral(":/filetemplate/detect.js"));
+    return PageScriptLibrary() + Resource(QStringLiteral(":/filetemplate/captions.js"))
+           + Resource(QStringLiteral(":/filetemplate/detect.js"));
 }
 
 QString CallScript(const QString &library, const char *function, const QJsonObject &cfg)
@@ -40,6 +41,7 @@ QJsonObject ColumnConfig(const ColumnSettings &c)
 {
     return QJsonObject{{QStringLiteral("selector"), c.selector},
                        {QStringLiteral("attribute"), c.attribute},
+                       {QStringLiteral("fallback"), c.textFallback ? QStringLiteral("text") : QString()},
                        {QStringLiteral("own"), c.ownText},
                        {QStringLiteral("detail"), c.detail}};
 }

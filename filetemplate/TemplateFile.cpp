@@ -189,13 +189,20 @@ ColumnSettings ReadColumn(const Checker &check, const QJsonValue &value, int ind
     if (!value.isObject())
         check.fail(at, QStringLiteral("a column must be an object in braces"));
     const QJsonObject o = value.toObject();
-    check.onlyKnown(o, at, {"caption", "width", "key", "selector", "attribute", "text", "regex", "detail"});
+    check.onlyKnown(o, at, {"caption", "width", "key", "selector", "attribute", "fallback", "text", "regex", "detail"});
     ColumnSettings c;
     c.caption = check.text(o, at, "caption", true);
     c.width = check.number(o, at, "width", 100, 1, 5000);
     c.key = check.flag(o, at, "key");
     c.selector = check.text(o, at, "selector", false);
     c.attribute = check.text(o, at, "attribute", false);
+    const QString fallback = check.text(o, at, "fallback", false);
+    if (!fallback.isEmpty() && fallback != QLatin1String("text"))
+        check.fail(at + QVariantList{QStringLiteral("fallback")}, QStringLiteral("must be \"text\""));
+    if (!fallback.isEmpty() && c.attribute.isEmpty())
+        check.fail(at + QVariantList{QStringLiteral("fallback")},
+                   QStringLiteral("needs \"attribute\": the text is read anyway without one"));
+    c.textFallback = !fallback.isEmpty();
     const QString text = check.text(o, at, "text", false, QStringLiteral("all"));
     if (text != QLatin1String("all") && text != QLatin1String("own"))
         check.fail(at + QVariantList{QStringLiteral("text")}, QStringLiteral("must be \"all\" or \"own\""));
@@ -262,7 +269,7 @@ TemplateSettings ParseTemplateText(const QByteArray &json, const QString &fileNa
 
     TemplateSettings settings;
     if (!root.contains(QLatin1String("format")))
-        check.fail(top, QStringLiteral("the required field \"format\" is missing (this Vintra writes %1)").arg(CurrentFormat));
+        check.fail(top, QStringLiteral("the required field \"format\" is missing (this Vintra reads 1 to %1)").arg(CurrentFormat));
     settings.format = check.number(root, top, "format", CurrentFormat, 1, 1000);
     if (settings.format > CurrentFormat)
         check.fail({QStringLiteral("format")}, QStringLiteral("format %1 is newer than this Vintra reads (%2)")
@@ -333,10 +340,20 @@ TemplateSettings ReadTemplateFile(const QString &path)
     return ParseTemplateText(text, fileName);
 }
 
+namespace {
+int OldestFormatFor(const TemplateSettings &settings)
+{
+    for (const ColumnSettings &c : settings.columns)
+        if (c.textFallback)
+            return 2;
+    return 1;
+}
+}
+
 QByteArray TemplateFileText(const TemplateSettings &settings)
 {
     QJsonObject root;
-    root.insert(QStringLiteral("format"), settings.format);
+    root.insert(QStringLiteral("format"), OldestFormatFor(settings));
     root.insert(QStringLiteral("name"), settings.name);
     if (!settings.author.isEmpty())
         root.insert(QStringLiteral("author"), settings.author);
@@ -356,6 +373,8 @@ QByteArray TemplateFileText(const TemplateSettings &settings)
             o.insert(QStringLiteral("selector"), c.selector);
         if (!c.attribute.isEmpty())
             o.insert(QStringLiteral("attribute"), c.attribute);
+        if (!c.attribute.isEmpty() && c.textFallback)
+            o.insert(QStringLiteral("fallback"), QStringLiteral("text"));
         if (c.ownText)
             o.insert(QStringLiteral("text"), QStringLiteral("own"));
         if (!c.regex.isEmpty())

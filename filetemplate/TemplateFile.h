@@ -9,7 +9,7 @@
 //     "records": "#results > tbody > tr",
 //     "columns": [
 //       {"caption": "Name", "width": 200, "key": false,
-//        "selector": ":scope > td.name", "attribute": "href",
+//        "selector": ":scope > td.name", "attribute": "href", "fallback": "text",
 //        "text": "own", "regex": "...", "detail": false}
 //     ],
 //     "detail": {"link": ".name a", "timeoutMs": 10000, "wait": "selector"},
@@ -29,8 +29,10 @@
 
 namespace filetemplate {
 
-// The format this program reads and writes.
-inline constexpr int CurrentFormat = 1;
+// The newest format this program reads. A file is written in the oldest
+// format that holds what it uses, so that older programs keep reading it:
+// 2 for a column's "fallback", 1 otherwise.
+inline constexpr int CurrentFormat = 2;
 
 // No template needs more; a larger file is refused before it is read.
 inline constexpr qint64 MaxTemplateFileBytes = 1 << 20;
@@ -62,6 +64,10 @@ struct ColumnSettings {
     bool key = false;
     QString selector;   // inside the record (or the detail page); empty: the record itself
     QString attribute;  // empty: the text
+    // With an attribute: the text where the element has no such attribute,
+    // or an empty one (a title holding the full text of what is shown
+    // shortened, on the records that are shortened only).
+    bool textFallback = false;
     bool ownText = false; // only the element's own text, not that of its child elements
     QString regex;      // empty: none; else the first group, or the whole match
     bool detail = false; // read on the record's detail page

@@ -1,16 +1,12 @@
 // Finding, without being told, the records of a page, their columns and
-// the next-page control. Needs page.js (and the kit's text helper) in front
-// of it. vintraDetect(cfg) answers with a JSON text.
+// the next-page control. Needs page.js, captions.js and the kit's text
+// helper in front of it. vintraDetect(cfg) answers with a JSON text.
 //
 // Records are the largest group (three or more) of same-shaped sibling
 // elements with text in them, scored by how many there are, how much of
 // the page's text they hold and how many distinct parts each has. The work is capped: at most
 // cfg.maxElements elements are looked at, cfg.maxChildren children of one
 // parent, and the search stops after cfg.budgetMs.
-
-function vintraIsStateClass(c) {
-  return /^(odd|even|alt|active|selected|current|first|last|hover|focus|open|closed|hidden|visible|new|featured|highlight(ed)?|disabled|sponsored|is-.+|has-.+)$/i.test(c);
-}
 
 function vintraFirstClass(el) {
   var list = typeof el.className === 'string' ? el.className.trim().split(/\s+/) : [];
@@ -21,21 +17,28 @@ function vintraFirstClass(el) {
 
 function vintraStep(el) {
   var cls = vintraFirstClass(el);
-  return el.tagName.toLowerCase() + (cls ? '.' + CSS.escape(cls) : '');
+  return el.localName + (cls ? '.' + CSS.escape(cls) : '');
+}
+
+// A table's cells are named by their place in the row: their classes may be
+// the page's own marks of a state (a table library marks the sorted
+// column's cells, and moves the mark when another column is sorted).
+function vintraIsCell(el) {
+  return /^(TD|TH)$/.test(vintraTag(el)) && vintraTag(el.parentElement) === 'TR';
 }
 
 // The step of el among its siblings, made unique with :nth-of-type when
 // siblings share its tag and first class.
 function vintraUniqueStep(el) {
-  var step = vintraStep(el);
+  var step = vintraIsCell(el) ? el.localName : vintraStep(el);
   var parent = el.parentElement;
   if (!parent) return step;
   var same = 0, index = 0, ofType = 0;
   for (var c = parent.firstElementChild; c; c = c.nextElementSibling) {
-    if (c.tagName !== el.tagName) continue;
+    if (c.localName !== el.localName) continue;
     ++ofType;
     if (c === el) index = ofType;
-    if (vintraStep(c) === step) ++same;
+    if ((vintraIsCell(c) ? c.localName : vintraStep(c)) === step) ++same;
   }
   return same > 1 ? step + ':nth-of-type(' + index + ')' : step;
 }
@@ -45,7 +48,7 @@ function vintraTextLength(el) {
 }
 
 function vintraSkipped(el) {
-  return /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|SVG|svg|HEAD|SELECT|OPTION)$/.test(el.tagName);
+  return /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|SVG|HEAD|SELECT|OPTION)$/.test(vintraTag(el));
 }
 
 // Candidate groups: children of one parent with the same tag and main class
@@ -65,7 +68,7 @@ function vintraGroups(cfg, state) {
       if (vintraSkipped(c)) continue;
       children.push(c);
       var list = typeof c.className === 'string' ? c.className.trim().split(/\s+/) : [];
-      for (var i = 0; i < list.length; ++i) counts[c.tagName + '.' + list[i]] = (counts[c.tagName + '.' + list[i]] || 0) + 1;
+      for (var i = 0; i < list.length; ++i) counts[vintraTag(c) + '.' + list[i]] = (counts[vintraTag(c) + '.' + list[i]] || 0) + 1;
     }
     if (examined < total) state.capped = true;
     for (var j = 0; j < children.length; ++j) {
@@ -74,18 +77,21 @@ function vintraGroups(cfg, state) {
       var best = '', bestCount = 0;
       var mine = typeof child.className === 'string' ? child.className.trim().split(/\s+/) : [];
       for (var k = 0; k < mine.length; ++k) {
-        var n = counts[child.tagName + '.' + mine[k]] || 0;
+        var n = counts[vintraTag(child) + '.' + mine[k]] || 0;
         if (mine[k] && !vintraIsStateClass(mine[k]) && /^[A-Za-z_][\w-]*$/.test(mine[k]) && n > bestCount) {
           best = mine[k];
           bestCount = n;
         }
       }
-      var kind = child.tagName === 'TR' ? (child.querySelector(':scope > td') ? '|td' : '|th') : '';
-      var key = child.tagName + '.' + best + kind;
-      (parts[key] = parts[key] || {parent: el, step: child.tagName.toLowerCase() + (best ? '.' + CSS.escape(best) : ''), members: []})
+      var kind = vintraTag(child) === 'TR' ? (child.querySelector(':scope > td') ? '|td' : '|th') : '';
+      var key = vintraTag(child) + '.' + best + kind;
+      (parts[key] = parts[key] || {parent: el, step: child.localName + (best ? '.' + CSS.escape(best) : ''),
+                                   base: vintraTag(child) + kind, cls: best, members: []})
         .members.push(child);
       if (child.childElementCount) queue.push(child);
     }
+    vintraMergeAlternating(parts, children);
+    vintraExcludeOthers(parts);
     for (var key2 in parts) {
       var g = parts[key2];
       // Two alike are a coincidence as often as a list.
@@ -98,9 +104,55 @@ function vintraGroups(cfg, state) {
   return groups;
 }
 
+// Siblings that take turns with two or three classes (rows "dark",
+// "light", "dark"...) are one list, not two: their groups become one. The
+// turns must be regular and the members alike inside, so that a record
+// written as two rows of different make-up stays apart.
+function vintraMergeAlternating(parts, children) {
+  var bases = {};
+  for (var key in parts) (bases[parts[key].base] = bases[parts[key].base] || []).push(key);
+  for (var base in bases) {
+    var keys = bases[base].filter(function (k) { return parts[k].cls && parts[k].members.length >= 2; });
+    if (keys.length < 2 || keys.length > 3) continue;
+    var keyOf = new Map();
+    keys.forEach(function (k) { parts[k].members.forEach(function (m) { keyOf.set(m, k); }); });
+    var turns = children.filter(function (c) { return keyOf.has(c); }).map(function (c) { return keyOf.get(c); });
+    var regular = turns.length >= 4 && new Set(turns.slice(0, keys.length)).size === keys.length;
+    for (var i = keys.length; regular && i < turns.length; ++i) regular = turns[i] === turns[i - keys.length];
+    if (!regular) continue;
+    var members = children.filter(function (c) { return keyOf.has(c); });
+    var shapes = {}, top = 0;
+    members.forEach(function (m) { var s = vintraChildShape(m); shapes[s] = (shapes[s] || 0) + 1; top = Math.max(top, shapes[s]); });
+    if (top < 0.8 * members.length) continue;
+    var classes = keys.map(function (k) { return parts[k].cls; });
+    var tag = parts[keys[0]].step.replace(/\..*$/, '');
+    // Other siblings of the kind (a lone header row) are kept out by name.
+    var step = bases[base].length === keys.length ? tag
+             : tag + ':is(' + classes.map(function (c) { return '.' + CSS.escape(c); }).join(', ') + ')';
+    var merged = {parent: parts[keys[0]].parent, step: step, base: base, cls: '', classes: classes, members: members};
+    keys.forEach(function (k) { delete parts[k]; });
+    parts[base + '~' + classes.join('~')] = merged;
+  }
+}
+
+// A group of siblings without a class of their own leaves out by name
+// those of the same tag that have one: rows of another make-up (a record's
+// second row, a header written with td cells) are no members.
+function vintraExcludeOthers(parts) {
+  for (var key in parts) {
+    var g = parts[key];
+    if (g.cls || g.step.indexOf(':') >= 0) continue;
+    for (var other in parts) {
+      var o = parts[other];
+      if (o === g || o.base !== g.base) continue;
+      (o.cls ? [o.cls] : o.classes || []).forEach(function (c) { g.step += ':not(.' + CSS.escape(c) + ')'; });
+    }
+  }
+}
+
 function vintraChildShape(el) {
   var tags = [];
-  for (var c = el.firstElementChild; c && tags.length < 12; c = c.nextElementSibling) tags.push(c.tagName);
+  for (var c = el.firstElementChild; c && tags.length < 12; c = c.nextElementSibling) tags.push(vintraTag(c));
   return tags.join(',');
 }
 
@@ -126,7 +178,7 @@ function vintraScore(g, bodyText) {
   var fields = Math.min(parts / sample.length, 6);
   // Paragraphs of prose are not records: a record has parts, or is a list
   // item or a table row.
-  if (fields < 1.5 && !/^(LI|TR|DT|DD)$/.test(g.members[0].tagName)) return 0;
+  if (fields < 1.5 && !/^(LI|TR|DT|DD)$/.test(vintraTag(g.members[0]))) return 0;
   var alike = Math.max(0.3, topShape / sample.length);
   var score = share * fields * Math.log2(g.estimated + 1) * alike;
   if (g.parent.closest('nav, header, footer, aside, [role="navigation"]')) score *= 0.3;
@@ -136,65 +188,60 @@ function vintraScore(g, bodyText) {
 // A selector for the group's members that holds on pages of the same kind:
 // ids and classes, no positions, climbing until it matches the members only.
 function vintraGroupSelector(g) {
-  var path = [];
-  var node = g.parent;
-  var selector = g.step;
   // Members are the parent's children of the group's shape (a huge parent
   // was only partly looked at), header rows aside.
   var isMember = function (e) {
-    return e.parentElement === g.parent && e.matches(g.step) && (e.tagName !== 'TR' || !!e.querySelector(':scope > td'));
+    return e.parentElement === g.parent && e.matches(g.step) && (vintraTag(e) !== 'TR' || !!e.querySelector(':scope > td'));
   };
-  for (var depth = 0; node && depth < 8; ++depth) {
-    var here;
-    if (node === document.body) here = 'body';
-    else if (node.id && /^[A-Za-z][\w-]*$/.test(node.id)) here = '#' + CSS.escape(node.id);
-    else here = vintraStep(node);
-    path.unshift(here);
-    selector = path.join(' > ') + ' > ' + g.step;
+  var wanted = 0;
+  for (var c = g.parent.firstElementChild; c; c = c.nextElementSibling) if (isMember(c)) ++wanted;
+  // The selector when it finds all the members and nothing else; a header
+  // row among them (a first child) may be left out by its place.
+  var exact = function (selector) {
     var matched = document.querySelectorAll(selector);
     var extra = [];
     for (var i = 0; i < matched.length && extra.length < 50; ++i) if (!isMember(matched[i])) extra.push(matched[i]);
     if (!extra.length) return selector;
-    // A header row among the rows: leave the first child out.
     if (extra.every(function (e) { return !e.previousElementSibling; })) {
-      var without = path.join(' > ') + ' > ' + g.step + ':not(:first-child)';
-      if (Array.prototype.every.call(document.querySelectorAll(without), isMember)) return without;
+      var without = selector + ':not(:first-child)';
+      var kept = document.querySelectorAll(without);
+      if (kept.length === wanted && Array.prototype.every.call(kept, isMember)) return without;
     }
-    if (node === document.body || here.charAt(0) === '#') break;
-    node = node.parentElement;
+    return '';
+  };
+  var climb = function (start, joiner) {
+    var path = [], last = '';
+    for (var node = start, depth = 0; node && depth < 8; node = node.parentElement, ++depth) {
+      var here;
+      if (node === document.body) here = 'body';
+      else if (node.id && /^[A-Za-z][\w-]*$/.test(node.id)) here = '#' + CSS.escape(node.id);
+      else here = vintraStep(node);
+      path.unshift(here);
+      last = path.join(' > ') + joiner + g.step;
+      var found = exact(last);
+      if (found) return {selector: found, last: last};
+      if (node === document.body || here.charAt(0) === '#') break;
+    }
+    return {selector: '', last: last};
+  };
+  // A table's rows are named from the table, whether the page's parser put
+  // them in a tbody (HTML) or not (XHTML): the same page gives the same
+  // selector either way.
+  if (vintraTag(g.members[0]) === 'TR') {
+    var parent = g.parent;
+    var bareBody = vintraTag(parent) === 'TBODY' && !parent.id && !vintraFirstClass(parent);
+    var table = vintraTag(parent) === 'TABLE' ? parent
+              : bareBody && vintraTag(parent.parentElement) === 'TABLE' ? parent.parentElement : null;
+    var inTable = table ? climb(table, ' ') : null;
+    if (inTable && inTable.selector) return inTable.selector;
   }
-  return selector;
-}
-
-// Header texts of the table a row belongs to, by column position.
-function vintraHeaderTexts(row) {
-  if (row.tagName !== 'TR') return [];
-  var table = row.closest('table');
-  if (!table) return [];
-  var head = table.querySelector(':scope > thead > tr');
-  if (!head) {
-    var rows = table.querySelectorAll('tr');
-    for (var i = 0; i < rows.length && i < 3; ++i)
-      if (rows[i].querySelector(':scope > th') && !rows[i].querySelector(':scope > td')) { head = rows[i]; break; }
-  }
-  if (!head) return [];
-  var texts = [];
-  for (var c = head.firstElementChild; c; c = c.nextElementSibling) {
-    var span = Math.max(1, parseInt(c.getAttribute('colspan') || '1', 10) || 1);
-    for (var s = 0; s < span; ++s) texts.push(vintraClean(c.textContent));
-  }
-  return texts;
-}
-
-function vintraHumanize(name) {
-  var words = name.replace(/([a-z])([A-Z])/g, '$1 $2').replace(/[-_]+/g, ' ').trim().toLowerCase();
-  return words ? words.charAt(0).toUpperCase() + words.slice(1) : '';
+  var byParent = climb(g.parent, ' > ');
+  return byParent.selector || byParent.last;
 }
 
 // The distinct parts of the records: texts and links, in reading order.
 function vintraColumns(members) {
   var sample = members.slice(0, 100);
-  var headers = vintraHeaderTexts(members[0]);
   var fields = {}, order = [];
   sample.forEach(function (m) {
     var position = 0;
@@ -207,8 +254,8 @@ function vintraColumns(members) {
         var key = kind + ' ' + steps.join(' > ');
         var f = fields[key];
         if (!f) {
-          f = fields[key] = {kind: kind, steps: steps, tag: el.tagName, own: kind === 'text' && childText,
-                             count: 0, position: 0, values: {}};
+          f = fields[key] = {kind: kind, steps: steps, tag: vintraTag(el), own: kind === 'text' && childText,
+                             count: 0, position: 0, values: {}, texts: {}, el: el, record: m};
           order.push(key);
         }
         if (f.seenIn === m) return;
@@ -217,9 +264,11 @@ function vintraColumns(members) {
         f.position += position++;
         var value = kind === 'link' ? el.href : vintraValue(el, {own: f.own});
         f.values[value] = true;
+        if (kind === 'text') vintraCountTitle(f, el, value);
+        else f.texts[vintraClean(el.textContent)] = true;
       };
       if (own) add('text');
-      if (el.tagName === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
+      if (vintraTag(el) === 'A' && el.hasAttribute('href') && !/^(#|javascript:)/i.test(el.getAttribute('href'))) add('link');
       for (var c = el.firstElementChild; c; c = c.nextElementSibling) visit(c, steps.concat([vintraUniqueStep(c)]), depth + 1);
     };
     visit(m, [], 0);
@@ -228,10 +277,14 @@ function vintraColumns(members) {
   var kept = order.map(function (k) { return fields[k]; }).filter(function (f) {
     if (f.count < needed) return false;
     var values = Object.keys(f.values);
-    // The same label in every record ("Phone:", a link's "details") is not
-    // a field; the link's address is.
-    if (f.kind === 'text' && values.length === 1 && sample.length >= 3 && (/:\s*$/.test(values[0]) || f.tag === 'A'))
+    // The same in every record is no field: a label ("Phone:"), the words
+    // around a record's parts ("By ... on ...", "[found on ...]"), a link's
+    // "details", a link to one place for all. A link's address is one.
+    if (values.length === 1 && sample.length >= 3
+        && (f.kind === 'link' || f.own || /:\s*$/.test(values[0]) || f.tag === 'A'))
       return false;
+    // Separators: no letter or digit in any record.
+    if (f.kind === 'text' && values.every(function (v) { return !/[\p{L}\p{N}]/u.test(v); })) return false;
     return true;
   });
   // Texts in reading order, then the links' addresses (not shown on the page).
@@ -247,38 +300,54 @@ function vintraColumns(members) {
     linkSets.push(set);
     return true;
   }).slice(0, 40);
+  var headers = vintraHeaderTexts(members[0]);
   var used = {};
   return kept.map(function (f) {
-    var caption = '';
     if (headers.length && f.steps.length) {
-      var cell = f.steps[0];
-      var cellEl = members[0].querySelector(':scope > ' + cell);
-      var index = cellEl ? Array.prototype.indexOf.call(members[0].children, cellEl) : -1;
-      if (index >= 0 && headers[index]) caption = headers[index];
+      var cellEl = f.record.querySelector(':scope > ' + f.steps[0]);
+      var index = cellEl ? Array.prototype.indexOf.call(f.record.children, cellEl) : -1;
+      if (index >= 0 && headers[index]) f.header = headers[index];
     }
-    if (!caption)
-      for (var i = f.steps.length - 1; i >= 0 && !caption; --i) {
-        var m = /^[a-z0-9]+\.([^:]+)/.exec(f.steps[i]);
-        if (m) caption = vintraHumanize(m[1].replace(/\\/g, ''));
-      }
-    if (caption && f.kind === 'link') caption += ' link';
-    if (!caption)
-      caption = f.kind === 'link' ? 'Link' : /^(H[1-6]|STRONG|B)$/.test(f.tag) ? 'Title' : f.tag === 'A' ? 'Link text' : 'Text';
-    var unique = caption;
-    for (var n = 2; used[unique]; ++n) unique = caption + ' ' + n;
-    used[unique] = true;
-    return {caption: unique, selector: f.steps.length ? ':scope > ' + f.steps.join(' > ') : '',
-            attribute: f.kind === 'link' ? 'href' : '', own: f.own};
+    var texts = Object.keys(f.texts);
+    if (f.kind === 'link' && texts.length === 1 && sample.length >= 3 && /\p{L}/u.test(texts[0])) f.linkText = texts[0];
+    var caption = vintraCaption(f, used);
+    // A title holding in full what the records show shortened is read
+    // instead, the text where there is none.
+    var titled = f.kind === 'text' && f.shortened > 0 && !f.otherTitle;
+    return {caption: caption, selector: f.steps.length ? ':scope > ' + f.steps.join(' > ') : '',
+            attribute: f.kind === 'link' ? 'href' : titled ? 'title' : '', fallback: titled ? 'text' : '', own: f.own};
   });
 }
 
+// Counts on a text field the records where el's title holds in full
+// what el shows (f.shortened where it is shown cut short), and those where
+// a title says something else (f.otherTitle: a tooltip, not the full text).
+function vintraCountTitle(f, el, shown) {
+  var kind = vintraTitleKind(el, shown);
+  if (kind === 'cut') f.shortened = (f.shortened || 0) + 1;
+  else if (kind === 'other') f.otherTitle = (f.otherTitle || 0) + 1;
+}
+
+// What a control's label says, judged on the whole label once its
+// brackets, arrows and punctuation are set aside: "[ next › ]" and
+// "Next »" turn pages, "Next steps" and "Nextcloud" do not.
 function vintraWordKind(label) {
-  var l = label.toLowerCase().replace(/\s+/g, ' ').trim();
-  if (/^((load|show|see|view) more|more results|plus de résultats|voir plus|afficher plus|mehr (laden|anzeigen)|cargar más|ver más)\b/.test(l)) return 'more';
-  if (/^(next|suivant|suivante|page suivante|weiter|nächste|siguiente|volgende|successiv[ao]|próxima|seguinte|далее|следующая)( page| seite)?\s*[›»>→]*$/.test(l)) return 'next';
-  if (/^[›>→]$|^›+$/.test(l)) return 'arrow';
-  if (/^(»|>>)$/.test(l)) return 'double';
+  var words = vintraLabelWords(label);
+  if (/^((load|show|see|view) more|more results|plus de résultats|voir plus|afficher plus|mehr (laden|anzeigen)|cargar más|ver más)\b/.test(words)) return 'more';
+  if (vintraNextWords(words)) return 'next';
+  var signs = label.replace(/[\s\[\](){}|]+/g, '');
+  if (/^([›>→❯⟩▸►]|›+)$/.test(signs)) return 'arrow';
+  if (/^(»|>>)$/.test(signs)) return 'double';
   return '';
+}
+
+// The words of a label, in lower case: letters and digits only.
+function vintraLabelWords(label) {
+  return String(label).toLowerCase().replace(/[^\p{L}\p{N}]+/gu, ' ').trim();
+}
+
+function vintraNextWords(words) {
+  return /^(next|suivant|suivante|page suivante|weiter|nächste|siguiente|volgende|successiv[ao]|próxima|seguinte|далее|следующая)( page| seite| página)?$/.test(words);
 }
 
 function vintraControlSelector(el, kind, label) {
@@ -295,7 +364,7 @@ function vintraControlSelector(el, kind, label) {
   }
   // The control's words stay in the settings: on the next page a "previous"
   // control may come first in the same place.
-  var tries = [scope ? scope + ' ' + own : own, own, el.tagName.toLowerCase()];
+  var tries = [scope ? scope + ' ' + own : own, own, el.localName];
   for (var i = 0; i < tries.length; ++i) {
     cfg.selector = tries[i];
     cfg.text = label;
@@ -305,7 +374,7 @@ function vintraControlSelector(el, kind, label) {
 }
 
 function vintraLinkLeavesPage(el) {
-  if (el.tagName !== 'A' || typeof el.href !== 'string' || !el.href || /^javascript:/i.test(el.href)) return false;
+  if (vintraTag(el) !== 'A' || typeof el.href !== 'string' || !el.href || /^javascript:/i.test(el.href)) return false;
   return el.href.split('#')[0] !== location.href.split('#')[0];
 }
 
@@ -314,7 +383,7 @@ function vintraLinkLeavesPage(el) {
 function vintraFindNext(recordsSelector) {
   var rel = document.querySelector('a[rel~="next"][href], link[rel~="next"][href]');
   if (rel) {
-    var relCfg = {kind: 'link', selector: rel.tagName === 'LINK' ? 'link[rel~="next"]' : 'a[rel~="next"]', text: '', pageNumber: false};
+    var relCfg = {kind: 'link', selector: vintraTag(rel) === 'LINK' ? 'link[rel~="next"]' : 'a[rel~="next"]', text: '', pageNumber: false};
     if (vintraNextAddress(relCfg)) return relCfg;
   }
   var inRecords = function (el) { return !!el.closest(recordsSelector); };
@@ -325,7 +394,9 @@ function vintraFindNext(recordsSelector) {
     if (!vintraUsable(el, true) || inRecords(el)) continue;
     var label = vintraLabel(el);
     var kind = vintraWordKind(label);
-    if (!kind && /\b(next|suivant|weiter|siguiente)\b/i.test((el.getAttribute('aria-label') || '') + ' ' + (el.getAttribute('title') || '')))
+    if (!kind && [el.getAttribute('aria-label'), el.getAttribute('title')].some(function (t) {
+          return t && vintraNextWords(vintraLabelWords(t).replace(/^go to (the )?/, ''));
+        }))
       kind = 'aria';
     if (kind && !found[kind]) found[kind] = {el: el, label: label};
   }

@@ -2,11 +2,43 @@
 // helper) in front of it. Each entry point takes a configuration object
 // made by the program and answers with a JSON text.
 
+// An element's tag name in upper case. A page sent as XHTML gives its
+// tagName in lower case; its localName is lower case either way.
+function vintraTag(el) {
+  return el && el.localName ? el.localName.toUpperCase() : '';
+}
+
+// A class a page's own script sets and takes away as the user works
+// (sorted, chosen, opened, under the mouse...), or that marks a few
+// records only: no part of a selector that must hold on every page.
+function vintraIsStateClass(c) {
+  if (/^(odd|even|alt|active|inactive|selected|current|first|last|hover|hovered|focus|focused|pressed|open|opened|closed|hidden|visible|in|fade|new|featured|highlight(ed)?|disabled|enabled|checked|expanded|collapsed|sponsored|loaded|loading|lazyload(ed)?|visited|asc|desc|ascending|descending|sorted|sorting(_\w+)?|is-.+|has-.+|ng-.+|ui-state-.+)$/i.test(c))
+    return true;
+  // "row-odd", "tab_selected", "sorted-asc": a state word among a name's parts.
+  return /(^|[-_])(odd|even|active|selected|hover|focus(ed)?|sorted|sorting|expanded|collapsed|highlight(ed)?|checked)([-_]|$)/i.test(c);
+}
+
+// What el's title attribute is to the text el shows: 'cut' when the shown
+// text is cut short ("…", "...") and the title holds it, 'begins' when
+// the title begins with it, '' without a title or with the same text,
+// 'other' for a title that says something else (a tooltip).
+function vintraTitleKind(el, shown) {
+  var title = vintraClean(el.getAttribute('title') || '');
+  if (!title || title === shown) return '';
+  var ending = /\s*(…|\.{2,})$/;
+  var kept = shown.replace(ending, '');
+  if (kept.length < 3) return 'other';
+  if (kept !== shown && title.indexOf(kept) >= 0) return 'cut';
+  return title.indexOf(kept) === 0 ? 'begins' : 'other';
+}
+
 function vintraClean(text) {
   return String(text).replace(/\u00A4/g, ' ').replace(/\s+/g, ' ').trim();
 }
 
 // The value of one column in the element found for it (null: none found).
+// c: {attribute, fallback: 'text' to read the text where the attribute is
+// missing or empty, own}.
 function vintraValue(el, c) {
   if (!el) return '';
   if (c.attribute) {
@@ -14,7 +46,8 @@ function vintraValue(el, c) {
     // Addresses as the browser resolves them, not as written.
     if ((a === 'href' || a === 'src') && typeof el[a] === 'string' && el.hasAttribute(a)) return el[a];
     var v = el.getAttribute(a);
-    return v === null ? '' : vintraClean(v);
+    v = v === null ? '' : vintraClean(v);
+    if (v || c.fallback !== 'text') return v;
   }
   if (c.own) {
     var parts = [];

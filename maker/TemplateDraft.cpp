@@ -33,6 +33,9 @@ ColumnSettings ColumnFor(const PickedPart &part, const QString &caption)
     } else if (isLink && StartsWith(part.rawHref, PhonePrefix)) {
         c.attribute = QStringLiteral("href");
         c.regex = QStringLiteral("^tel:(.*)$");
+    } else if (part.fullTextInTitle) {
+        c.attribute = QStringLiteral("title");
+        c.textFallback = true;
     }
     return c;
 }

@@ -30,6 +30,7 @@ struct PickedPart {
     QString text;     // its text, cut short
     QString href;     // the address of the link it is in, resolved; empty when none
     QString rawHref;  // that link's address as written
+    bool fullTextInTitle = false; // its title holds in full what records show cut short
 };
 
 // A caption the page's search made up (its "Text", "Title", "Link",
@@ -55,8 +56,9 @@ public:
     void setKey(int k, bool key);
 
     // A column read in each record where part was clicked: a mail or phone
-    // link gives its address without the "mailto:"/"tel:", any other part
-    // its text. Returns the new column's index.
+    // link gives its address without the "mailto:"/"tel:", a part whose
+    // title holds its full text that title (its text where it has none),
+    // any other part its text. Returns the new column's index.
     int addRecordColumn(const PickedPart &part);
     // The link to each record's detail page. Throws DraftError when the
     // part is no link, or a link that leads to no page (an anchor, a script,

@@ -24,6 +24,7 @@ PickedPart PartOf(const QJsonObject &pick)
     part.text = pick.value(QStringLiteral("text")).toString();
     part.href = pick.value(QStringLiteral("href")).toString();
     part.rawHref = pick.value(QStringLiteral("rawHref")).toString();
+    part.fullTextInTitle = pick.value(QStringLiteral("fullTitle")).toBool();
     return part;
 }
 

@@ -4,10 +4,10 @@
 // (a link picked is not followed).
 
 function vintraMakerSimple(el) {
-  var s = el.tagName.toLowerCase();
+  var s = el.localName;
   var classes = (typeof el.className === 'string' ? el.className : '').split(/\s+/);
   for (var i = 0; i < classes.length; ++i)
-    if (classes[i] && /^[A-Za-z_][\w-]*$/.test(classes[i]) && classes[i].indexOf('__vintra') !== 0)
+    if (classes[i] && /^[A-Za-z_][\w-]*$/.test(classes[i]) && classes[i].indexOf('__vintra') !== 0 && !vintraIsStateClass(classes[i]))
       s += '.' + classes[i];
   return s;
 }
@@ -15,8 +15,8 @@ function vintraMakerSimple(el) {
 function vintraMakerNth(el) {
   var n = 1;
   for (var s = el.previousElementSibling; s; s = s.previousElementSibling)
-    if (s.tagName === el.tagName) ++n;
-  return el.tagName.toLowerCase() + ':nth-of-type(' + n + ')';
+    if (s.localName === el.localName) ++n;
+  return el.localName + ':nth-of-type(' + n + ')';
 }
 
 // A selector that finds el inside scope with scope.querySelector: the
@@ -67,7 +67,7 @@ function vintraMakerRecordOf(el, records) {
 
 function vintraMakerLinkOf(el) {
   for (var e = el; e; e = e.parentElement)
-    if (e.tagName === 'A' && e.hasAttribute('href')) return e;
+    if (vintraTag(e) === 'A' && e.hasAttribute('href')) return e;
   return null;
 }
 
@@ -93,7 +93,7 @@ function vintraMakerPick(state, el) {
   var records = [];
   try { records = state.records ? document.querySelectorAll(state.records) : []; } catch (e) {}
   var link = vintraMakerLinkOf(el);
-  var pick = {mode: state.mode, text: vintraText(el).slice(0, 200), tag: el.tagName.toLowerCase(),
+  var pick = {mode: state.mode, text: vintraText(el).slice(0, 200), tag: el.localName,
               href: link ? link.href : '', rawHref: link ? link.getAttribute('href') : ''};
   if (state.mode === 'part' || state.mode === 'detailLink') {
     if (!records.length) {
@@ -110,16 +110,25 @@ function vintraMakerPick(state, el) {
     var target = state.mode === 'detailLink' && link && found.record.contains(link) ? link : el;
     pick.record = found.index;
     pick.selector = vintraMakerSelectorIn(found.record, target);
-    pick.tag = target.tagName.toLowerCase();
+    pick.tag = target.localName;
     // How many records the selector finds something in: a part of one record only is worth telling.
     var hits = 0;
     for (var i = 0; i < records.length; ++i)
       if (!pick.selector || records[i].querySelector(pick.selector)) ++hits;
     pick.hits = hits;
     pick.records = records.length;
+    // A title holding in full what records show cut short is read instead.
+    var cut = 0, other = 0;
+    for (var r = 0; r < records.length && r < 500; ++r) {
+      var part = pick.selector ? records[r].querySelector(pick.selector) : records[r];
+      var kind = part ? vintraTitleKind(part, vintraText(part)) : '';
+      if (kind === 'cut') ++cut;
+      else if (kind === 'other') ++other;
+    }
+    pick.fullTitle = cut > 0 && other === 0;
   } else {
     var control = state.mode === 'next' ? (link || el.closest('button, input, [role=button]') || el) : el;
-    pick.tag = control.tagName.toLowerCase();
+    pick.tag = control.localName;
     pick.id = control.id || '';
     pick.rel = control.getAttribute('rel') || '';
     pick.text = vintraText(control).slice(0, 200);

@@ -6,6 +6,9 @@
 
 #include "TestEnvironment.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace filetemplate;
@@ -63,6 +66,26 @@ private slots:
         QVERIFY(again.detail.inBrowser);
     }
 
+    // An attribute, else the text: a newer format, written only by files
+    // that use it, so that older programs keep reading the others.
+    void attributeElseTextNeedsTheNewerFormatOnly()
+    {
+        TemplateSettings settings = ParseTemplateText(GoodFile(), QStringLiteral("firms.qtpj"));
+        const auto written = [&] { return QJsonDocument::fromJson(TemplateFileText(settings)).object(); };
+        QCOMPARE(written().value(QStringLiteral("format")).toInt(), 1);
+        settings.columns[0].attribute = QStringLiteral("title");
+        settings.columns[0].textFallback = true;
+        QCOMPARE(written().value(QStringLiteral("format")).toInt(), 2);
+        const QJsonObject column = written().value(QStringLiteral("columns")).toArray().at(0).toObject();
+        QCOMPARE(column.value(QStringLiteral("attribute")).toString(), QStringLiteral("title"));
+        QCOMPARE(column.value(QStringLiteral("fallback")).toString(), QStringLiteral("text"));
+        const QByteArray text = TemplateFileText(settings);
+        const TemplateSettings again = ParseTemplateText(text, QStringLiteral("again.qtpj"));
+        QCOMPARE(again.columns[0].attribute, QStringLiteral("title"));
+        QVERIFY(again.columns[0].textFallback);
+        QVERIFY(!again.columns[2].textFallback);
+    }
+
     void brokenFilesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -77,7 +100,7 @@ private slots:
         QTest::newRow("a file without format says so")
             << Replaced("  \"format\": 1,\n", "") << 1 << "the required field \"format\" is missing";
         QTest::newRow("a newer format is named")
-            << Replaced("\"format\": 1", "\"format\": 7") << 2 << "format 7 is newer than this Vintra reads (1)";
+            << Replaced("\"format\": 1", "\"format\": 7") << 2 << "format 7 is newer than this Vintra reads (2)";
         QTest::newRow("a regular expression that does not compile names its column")
             << Replaced("mailto:([^?]+)", "mailto:([^?]+") << 12
             << "columns[3].regex: the regular expression does not compile: missing closing parenthesis";
@@ -100,6 +123,12 @@ private slots:
         QTest::newRow("a next link needs a selector")
             << Replaced("\"next\": {\"kind\": \"link\", \"selector\": \"a[rel~=next]\"}", "\"next\": {\"kind\": \"link\"}")
             << 15 << "next: the required field \"selector\" is missing";
+        QTest::newRow("a fallback other than the text is refused")
+            << Replaced("\"attribute\": \"href\"", "\"attribute\": \"href\", \"fallback\": \"alt\"") << 11
+            << "columns[2].fallback: must be \"text\"";
+        QTest::newRow("a fallback without an attribute is refused")
+            << Replaced("\"caption\": \"Phone\", ", "\"caption\": \"Phone\", \"fallback\": \"text\", ") << 10
+            << "columns[1].fallback: needs \"attribute\"";
         QTest::newRow("no columns at all is refused")
             << QByteArray("{\"format\": 1, \"name\": \"x\", \"records\": \"li\",\n \"columns\": []}") << 2
             << "columns: must be a list of 1 to 254 columns";

@@ -47,12 +47,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("attribute");
         QTest::addColumn<QString>("regex");
-        QTest::newRow("a plain part is read as its text") << "span" << "" << "Column 2" << "" << "";
+        QTest::addColumn<bool>("fullTextInTitle");
+        QTest::newRow("a plain part is read as its text") << "span" << "" << "Column 2" << "" << "" << false;
         QTest::newRow("a mail link gives its address without mailto") << "a" << "mailto:x@example.org" << "E-mail"
-                                                                      << "href" << "^mailto:([^?]*)";
+                                                                      << "href" << "^mailto:([^?]*)" << false;
         QTest::newRow("a phone link gives its number without tel") << "a" << "tel:+4755501" << "Phone" << "href"
-                                                                   << "^tel:(.*)$";
-        QTest::newRow("a link to a page is read as its text") << "a" << "/shop/1" << "Column 2" << "" << "";
+                                                                   << "^tel:(.*)$" << false;
+        QTest::newRow("a link to a page is read as its text") << "a" << "/shop/1" << "Column 2" << "" << "" << false;
+        QTest::newRow("a part shown cut short is read from its title, else its text")
+            << "a" << "/shop/1" << "Column 2" << "title" << "" << true;
     }
     void clickedPartsBecomeColumns()
     {
@@ -61,13 +64,17 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, attribute);
         QFETCH(QString, regex);
+        QFETCH(bool, fullTextInTitle);
         TemplateDraft draft = DraftWithRecords();
-        const int k = draft.addRecordColumn(Part(tag, QStringLiteral("i"), rawHref));
+        PickedPart part = Part(tag, QStringLiteral("i"), rawHref);
+        part.fullTextInTitle = fullTextInTitle;
+        const int k = draft.addRecordColumn(part);
         QCOMPARE(k, 1);
         const filetemplate::ColumnSettings &c = draft.settings().columns[1];
         QCOMPARE(c.caption, caption);
         QCOMPARE(c.attribute, attribute);
         QCOMPARE(c.regex, regex);
+        QCOMPARE(c.textFallback, fullTextInTitle);
         QVERIFY(!c.detail);
     }
 
