@@ -20,7 +20,6 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // The lines of a CSV file Vintra wrote (UTF-8 after a byte-order mark,
 // lines ended by CR LF), the captions first; none when it cannot be read.
 QStringList csvLines(const QString &path);
-}
 
 // The desktop as xdg-mime sees it while this lives: XDG folders of the
 // test's own, with or without a program named for mailto: addresses. The
@@ -35,3 +34,4 @@ public:
 private:
     QList<QPair<QByteArray, QByteArray>> saved_; // name, value ("\0" when it was not set)
 };
+}
