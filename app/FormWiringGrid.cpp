@@ -9,6 +9,8 @@
 #include "grid/Dedupe.h"
 #include "grid/GridModel.h"
 #include "plugins/ActivePlugin.h"
+#include "plugins/TemplateActivation.h"
+#include "state/CaughtFailure.h"
 #include "state/MessageTexts.h"
 
 #include <QAction>
@@ -42,6 +44,9 @@ void TfrmVintra::adDeduplicateExecute()
             IPlugin *plugin = ActivePlugin->Instance();
             flags = GetDupes(plugin->GetColumnCount(), PluginText(plugin->GetDupeColumns()));
         } catch (...) {
+            // Without the key columns nothing is removed.
+            core_->state.setStatusLine(TemplateCallFailed("GetDupeColumns", CaughtFailureText()));
+            return;
         }
         // The first flag stands for the caption, which never makes a duplicate alone.
         if (std::count(flags.begin() + std::min<std::size_t>(1, flags.size()), flags.end(), 1) == 0) {

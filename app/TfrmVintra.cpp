@@ -23,6 +23,7 @@
 #include "pages/Bookmark.h"
 #include "plugins/ActivePlugin.h"
 #include "plugins/TemplateActivation.h"
+#include "state/CaughtFailure.h"
 #include "state/Globals.h"
 #include "state/InstallSettings.h"
 #include "state/MessageTexts.h"
@@ -70,12 +71,14 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
     SetUpGridView(*ui_.lv, *core_->lv);
     KeepSortIndicatorInStep(*ui_.lv->horizontalHeader(), *core_->lv);
     saveHost_ = new SaveDialogHost(this, core_->state, *this);
-    saveHost_->firstName = [] {
+    saveHost_->firstName = [this] {
         QString templateName;
         try {
             if (ActivePlugin)
                 templateName = PluginText(ActivePlugin->Instance()->GetTemplateName());
         } catch (...) {
+            // The name is proposed without the template's.
+            core_->state.setStatusLine(TemplateCallFailed("GetTemplateName", CaughtFailureText()));
         }
         return FirstSaveName(templateName, QDate::currentDate());
     };
@@ -497,6 +500,8 @@ void TfrmVintra::FormClose()
         QApplication::processEvents();
         core_->state.setCaption(CaptionPrefix);
     } catch (...) {
+        // Closing goes on regardless; the window is about to go.
+        qWarning("Stopping the capture at closing failed: %s", qPrintable(CaughtFailureText()));
     }
     sayWhatIsKept();
     saveToolbarLayouts();

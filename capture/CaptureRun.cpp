@@ -9,6 +9,7 @@
 #include "plugins/ActivePlugin.h"
 #include "plugins/TemplateActivation.h"
 #include "state/CaptureOptions.h"
+#include "state/CaughtFailure.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
@@ -32,6 +33,16 @@ public:
 private:
     IHostDocument *document_;
 };
+
+// The exception being handled as a sentence of the run's ending. Only
+// inside a catch block.
+QString CaughtRunFailure()
+{
+    QString text = sApplicationProblem + QStringLiteral(": ") + CaughtFailureText();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
 
 // How often a page whose renderer died is loaded again before the run ends.
 constexpr int RendererRestartsPerPage = 3;
@@ -109,6 +120,8 @@ void CaptureRun::itiCaptureItemClick()
         if (!templates_.PluginIsOK())
             return;
     } catch (...) {
+        // Its message could not be shown; the run goes on and may say more.
+        state.setStatusLine(CaughtRunFailure());
     }
     if (!state.runBadge() && running_) {
         // The previous run has been asked to stop and has not noticed yet;
@@ -159,7 +172,10 @@ void CaptureRun::itiCaptureItemClick()
             state.setStatusPanel(2, sSlowProcess);
         WriteDataInColumns();
     } catch (...) {
-        notices_.showMessage(sApplicationProblemExit);
+        // The run ends by this failure: its outcome and caption say why.
+        cutShort(CaughtRunFailure());
+        showEnding();
+        notices_.showMessage(sApplicationProblemExit + QLatin1Char('\n') + CaughtFailureText());
     }
     guardBrowsers(false);
     if (onRunEnds)
@@ -197,6 +213,7 @@ void CaptureRun::resetbuttons()
         state.restoreLogo();
         state.restoreControlMemo();
     } catch (...) {
+        state.setStatusLine(CaughtRunFailure());
     }
 }
 
@@ -225,7 +242,7 @@ void CaptureRun::WriteDataInColumns()
         } catch (...) {
             if (pagesTurned == 0)
                 throw; // the run's own failure: the toggle reports it
-            end = PassEnd::Quietly; // the enclosing page ends it
+            end = cutShort(CaughtRunFailure()); // the enclosing page ends it
         }
         if (end == PassEnd::TurnedPage) {
             ++pagesTurned;

@@ -131,6 +131,8 @@ void SaveCommand::acSaveExecute(SaveSender sender, CsvSeparator separator, Formu
                 // Any failure of the workbook: CSV instead, and say so and why.
                 cause = QString::fromStdString(e.what());
             } catch (...) {
+                // Not a standard exception: it has no text, and the message
+                // below still tells of the fallback.
             }
             const QString fallback = ChangeFileExt(answer->fileName, kCsvExtension);
             if (!mayWrite(fallback)) {

@@ -19,6 +19,9 @@ class SqliteDatabase;
 class SqliteStatement;
 class WalCheckpointer;
 class JournalWriter;
+namespace RowPack {
+struct Row;
+}
 
 // How a capture run ended, as far as the journal knows. A run that never
 // recorded its end was cut off by a crash or a kill.
@@ -202,8 +205,27 @@ private:
     void rebaseIfWorthIt();
     void rebase();
     void forgetEverything();
-    void replay();
     void loadUndoable();
+
+    // ---- rebuilding the grid from the journal, step by step
+    class HiddenRows;
+    // The base the grid is rebuilt from: its step and the sorts (column,
+    // order pairs) that lead from its rows' order to the grid's.
+    struct Base {
+        std::int64_t seq = 0;
+        std::vector<std::uint32_t> sorts;
+    };
+    struct StoredRows;
+    void replay();
+    Base readGridRecord();
+    HiddenRows readHiddenRows();
+    StoredRows readBaseRows(std::int64_t baseSeq);
+    void replayBase(std::int64_t baseSeq, const HiddenRows &hidden);
+    void applyBaseSorts(const std::vector<std::uint32_t> &sorts);
+    void replayStepsSince(std::int64_t baseSeq, const HiddenRows &hidden);
+    void replayPage(QByteArrayView rows, const HiddenRows &hidden);
+    void replaySort(int column, int order);
+    void addStoredRow(const RowPack::Row &row);
     QByteArray blob(const char *name);
     void storeBlob(const char *name, QByteArrayView data);
 

@@ -33,9 +33,10 @@ qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
     throw JournalError(QStringLiteral("The capture journal %1 is damaged: %2.").arg(path, what),
                        JournalError::Cause::Damaged);
 }
+}
 
 // Rows that a rebuild leaves out, by id.
-class HiddenRows {
+class CaptureJournal::HiddenRows {
 public:
     explicit HiddenRows(std::uint32_t ids) : hidden_(ids, false) {}
     void hide(std::uint32_t id)
@@ -55,7 +56,12 @@ public:
 private:
     std::vector<bool> hidden_;
 };
-}
+
+// Rows as the pages store them, by id; `pages` holds their bytes.
+struct CaptureJournal::StoredRows {
+    std::vector<QByteArray> pages;
+    std::vector<RowPack::Row> byId;
+};
 
 void CaptureJournal::restore(GridModel &grid)
 {
@@ -96,118 +102,140 @@ void CaptureJournal::loadUndoable()
 
 void CaptureJournal::replay()
 {
-    const QString path = db_->path();
     counts_ = readCounts();
     grid_->clear();
     pending_.clear();
     pendingRows_ = 0;
+    const Base base = readGridRecord();
+    const HiddenRows hidden = readHiddenRows();
+    replayBase(base.seq, hidden);
+    applyBaseSorts(base.sorts);
+    replayStepsSince(base.seq, hidden);
+    rowCount_ = grid_->rowCount();
+}
 
-    std::int64_t baseSeq = 0;
-    std::vector<std::uint32_t> baseChain;
-    {
-        SqliteStatement read(*db_, "SELECT next_id, base_seq, chain, columns FROM grid WHERE id = 1");
-        if (!read.step())
-            damaged(path, QStringLiteral("its grid record is missing"));
-        nextId_ = static_cast<std::uint32_t>(std::max<std::int64_t>(1, read.integer(0)));
-        baseSeq = read.integer(1);
-        if (!RowPack::unpack(read.blob(2), baseChain) || baseChain.size() % 2 != 0)
-            damaged(path, QStringLiteral("its sort record is cut short"));
-        applyColumns(read.blob(3).toByteArray());
-        read.reset();
-        // Pages committed since the grid record was written carry rows
-        // beyond its next id.
-        SqliteStatement last(*db_, "SELECT COALESCE(MAX(first_id + count), 0) FROM log WHERE kind = ?1");
-        last.bind(1, JournalStep::Page);
-        last.step();
-        nextId_ = std::max<std::uint32_t>(nextId_, static_cast<std::uint32_t>(last.integer(0)));
-        last.reset();
-    }
+CaptureJournal::Base CaptureJournal::readGridRecord()
+{
+    Base base;
+    SqliteStatement read(*db_, "SELECT next_id, base_seq, chain, columns FROM grid WHERE id = 1");
+    if (!read.step())
+        damaged(db_->path(), QStringLiteral("its grid record is missing"));
+    nextId_ = static_cast<std::uint32_t>(std::max<std::int64_t>(1, read.integer(0)));
+    base.seq = read.integer(1);
+    if (!RowPack::unpack(read.blob(2), base.sorts) || base.sorts.size() % 2 != 0)
+        damaged(db_->path(), QStringLiteral("its sort record is cut short"));
+    applyColumns(read.blob(3).toByteArray());
+    read.reset();
+    // Pages committed since the grid record was written carry rows beyond
+    // its next id.
+    SqliteStatement last(*db_, "SELECT COALESCE(MAX(first_id + count), 0) FROM log WHERE kind = ?1");
+    last.bind(1, JournalStep::Page);
+    last.step();
+    nextId_ = std::max<std::uint32_t>(nextId_, static_cast<std::uint32_t>(last.integer(0)));
+    last.reset();
+    return base;
+}
 
+CaptureJournal::HiddenRows CaptureJournal::readHiddenRows()
+{
     // What stays out: rows removed for good but still stored, and the rows
     // of the removals that can be undone.
     HiddenRows hidden(nextId_);
     std::vector<std::uint32_t> ids;
     if (!RowPack::unpack(blob("dead"), ids))
-        damaged(path, QStringLiteral("its list of removed rows is cut short"));
+        damaged(db_->path(), QStringLiteral("its list of removed rows is cut short"));
     deadCount_ = ids.size();
     for (std::uint32_t id : ids)
         hidden.hide(id);
     loadUndoable();
-    {
-        SqliteStatement read(*db_, "SELECT kind, first_id, data FROM log WHERE kind IN (?1, ?2, ?3)");
-        read.bind(1, JournalStep::Delete).bind(2, JournalStep::Dedupe).bind(3, JournalStep::Clear);
-        while (read.step()) {
-            if (read.integer(0) == JournalStep::Clear) {
-                hidden.hideBelow(static_cast<std::uint32_t>(read.integer(1)));
-                continue;
-            }
-            if (!RowPack::unpack(read.blob(2), ids))
-                damaged(path, QStringLiteral("a removal is cut short"));
-            for (std::uint32_t id : ids)
-                hidden.hide(id);
+    SqliteStatement read(*db_, "SELECT kind, first_id, data FROM log WHERE kind IN (?1, ?2, ?3)");
+    read.bind(1, JournalStep::Delete).bind(2, JournalStep::Dedupe).bind(3, JournalStep::Clear);
+    while (read.step()) {
+        if (read.integer(0) == JournalStep::Clear) {
+            hidden.hideBelow(static_cast<std::uint32_t>(read.integer(1)));
+            continue;
         }
-        read.reset();
+        if (!RowPack::unpack(read.blob(2), ids))
+            damaged(db_->path(), QStringLiteral("a removal is cut short"));
+        for (std::uint32_t id : ids)
+            hidden.hide(id);
     }
+    read.reset();
+    return hidden;
+}
 
-    const auto addStored = [&](const RowPack::Row &row) {
-        if (!grid_->isSortedByCaption())
-            reorderedSinceBase_ = true;
-        const RowRecord *added = nullptr;
-        grid_->addRow(RowPack::items(row), row.id, added);
-        chain_.clear();
-        nextId_ = std::max(nextId_, row.id + 1);
-    };
+void CaptureJournal::addStoredRow(const RowPack::Row &row)
+{
+    if (!grid_->isSortedByCaption())
+        reorderedSinceBase_ = true;
+    const RowRecord *added = nullptr;
+    grid_->addRow(RowPack::items(row), row.id, added);
+    chain_.clear();
+    nextId_ = std::max(nextId_, row.id + 1);
+}
 
-    // The base: the rows as they stood at step baseSeq, in that order. Their
-    // texts lie in the pages they came with, in the order they came.
+CaptureJournal::StoredRows CaptureJournal::readBaseRows(std::int64_t baseSeq)
+{
+    // Their texts lie in the pages they came with, in the order they came.
+    StoredRows stored;
+    stored.byId.resize(nextId_);
+    SqliteStatement read(*db_, "SELECT data FROM log WHERE kind = ?1 AND seq <= ?2 AND data IS NOT NULL");
+    read.bind(1, JournalStep::Page).bind(2, baseSeq);
+    while (read.step()) {
+        stored.pages.push_back(read.blob(0).toByteArray());
+        RowPack::Reader reader(stored.pages.back());
+        RowPack::Row row;
+        while (reader.next(row)) {
+            if (row.id >= stored.byId.size())
+                stored.byId.resize(row.id + 1);
+            stored.byId[row.id] = row;
+        }
+        if (reader.damaged())
+            damaged(db_->path(), QStringLiteral("a page's rows are cut short"));
+    }
+    read.reset();
+    return stored;
+}
+
+void CaptureJournal::replayBase(std::int64_t baseSeq, const HiddenRows &hidden)
+{
+    // The base: the rows as they stood at step baseSeq, in that order.
     reorderedSinceBase_ = false;
     baseRows_ = 0;
-    {
-        std::vector<std::uint32_t> order;
-        if (!RowPack::unpack(blob("order"), order))
-            damaged(path, QStringLiteral("its row order is cut short"));
-        if (!order.empty()) {
-            std::vector<QByteArray> pages;
-            std::vector<RowPack::Row> byId(nextId_);
-            SqliteStatement read(*db_, "SELECT data FROM log WHERE kind = ?1 AND seq <= ?2 AND data IS NOT NULL");
-            read.bind(1, JournalStep::Page).bind(2, baseSeq);
-            while (read.step()) {
-                pages.push_back(read.blob(0).toByteArray());
-                RowPack::Reader reader(pages.back());
-                RowPack::Row row;
-                while (reader.next(row)) {
-                    if (row.id >= byId.size())
-                        byId.resize(row.id + 1);
-                    byId[row.id] = row;
-                }
-                if (reader.damaged())
-                    damaged(path, QStringLiteral("a page's rows are cut short"));
-            }
-            read.reset();
-            for (std::uint32_t id : order) {
-                if (hidden.hidden(id))
-                    continue;
-                if (id >= byId.size() || byId[id].id != id)
-                    damaged(path, QStringLiteral("the text of row %1 is missing").arg(id));
-                const RowPack::Row &row = byId[id];
-                // Rows of a base in caption order go at the end one after the
-                // other; a base in a column order, or a collation that
-                // changed since, takes the longer way.
-                if (!grid_->appendRowIfLast(row.stored, row.fieldCount, row.id))
-                    addStored(row);
-                ++baseRows_;
-            }
-        }
+    std::vector<std::uint32_t> order;
+    if (!RowPack::unpack(blob("order"), order))
+        damaged(db_->path(), QStringLiteral("its row order is cut short"));
+    if (order.empty())
+        return;
+    const StoredRows stored = readBaseRows(baseSeq);
+    for (std::uint32_t id : order) {
+        if (hidden.hidden(id))
+            continue;
+        if (id >= stored.byId.size() || stored.byId[id].id != id)
+            damaged(db_->path(), QStringLiteral("the text of row %1 is missing").arg(id));
+        const RowPack::Row &row = stored.byId[id];
+        // Rows of a base in caption order go at the end one after the other;
+        // a base in a column order, or a collation that changed since, takes
+        // the longer way.
+        if (!grid_->appendRowIfLast(row.stored, row.fieldCount, row.id))
+            addStoredRow(row);
+        ++baseRows_;
     }
+}
+
+void CaptureJournal::applyBaseSorts(const std::vector<std::uint32_t> &sorts)
+{
     chain_.clear();
-    for (std::size_t i = 0; i + 1 < baseChain.size(); i += 2) {
-        grid_->sortByColumn(static_cast<int>(baseChain[i]), static_cast<Qt::SortOrder>(baseChain[i + 1]));
-        chain_.emplace_back(static_cast<int>(baseChain[i]), static_cast<int>(baseChain[i + 1]));
+    for (std::size_t i = 0; i + 1 < sorts.size(); i += 2) {
+        grid_->sortByColumn(static_cast<int>(sorts[i]), static_cast<Qt::SortOrder>(sorts[i + 1]));
+        chain_.emplace_back(static_cast<int>(sorts[i]), static_cast<int>(sorts[i + 1]));
     }
     if (grid_->isSortedByCaption())
         chain_.clear();
+}
 
-    // The steps since the base, in order.
+void CaptureJournal::replayStepsSince(std::int64_t baseSeq, const HiddenRows &hidden)
+{
     sortsSinceBase_ = 0;
     rowsSinceBase_ = 0;
     SqliteStatement steps(*db_, "SELECT kind, number, extra, data FROM log WHERE seq > ?1 AND kind IN (?2, ?3, ?4) "
@@ -215,33 +243,12 @@ void CaptureJournal::replay()
     steps.bind(1, baseSeq).bind(2, JournalStep::Page).bind(3, JournalStep::Sort).bind(4, JournalStep::Clear);
     while (steps.step()) {
         switch (steps.integer(0)) {
-        case JournalStep::Page: {
-            RowPack::Reader reader(steps.blob(3));
-            RowPack::Row row;
-            while (reader.next(row)) {
-                if (!hidden.hidden(row.id)) {
-                    addStored(row);
-                    ++rowsSinceBase_;
-                }
-            }
-            if (reader.damaged())
-                damaged(path, QStringLiteral("a page's rows are cut short"));
+        case JournalStep::Page:
+            replayPage(steps.blob(3), hidden);
             break;
-        }
-        case JournalStep::Sort: {
-            const int column = static_cast<int>(steps.integer(1));
-            const int order = static_cast<int>(steps.integer(2));
-            grid_->sortByColumn(column, static_cast<Qt::SortOrder>(order));
-            if (grid_->isSortedByCaption()) {
-                chain_.clear();
-            } else {
-                std::erase_if(chain_, [column](const SortStep &s) { return s.first == column; });
-                chain_.emplace_back(column, order);
-            }
-            ++sortsSinceBase_;
-            reorderedSinceBase_ = true;
+        case JournalStep::Sort:
+            replaySort(static_cast<int>(steps.integer(1)), static_cast<int>(steps.integer(2)));
             break;
-        }
         case JournalStep::Clear:
             grid_->clear();
             chain_.clear();
@@ -249,7 +256,33 @@ void CaptureJournal::replay()
         }
     }
     steps.reset();
-    rowCount_ = grid_->rowCount();
+}
+
+void CaptureJournal::replayPage(QByteArrayView rows, const HiddenRows &hidden)
+{
+    RowPack::Reader reader(rows);
+    RowPack::Row row;
+    while (reader.next(row)) {
+        if (!hidden.hidden(row.id)) {
+            addStoredRow(row);
+            ++rowsSinceBase_;
+        }
+    }
+    if (reader.damaged())
+        damaged(db_->path(), QStringLiteral("a page's rows are cut short"));
+}
+
+void CaptureJournal::replaySort(int column, int order)
+{
+    grid_->sortByColumn(column, static_cast<Qt::SortOrder>(order));
+    if (grid_->isSortedByCaption()) {
+        chain_.clear();
+    } else {
+        std::erase_if(chain_, [column](const SortStep &s) { return s.first == column; });
+        chain_.emplace_back(column, order);
+    }
+    ++sortsSinceBase_;
+    reorderedSinceBase_ = true;
 }
 
 void CaptureJournal::undo()

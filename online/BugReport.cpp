@@ -2,6 +2,7 @@
 
 #include "browser/QuorBrowser.h"
 #include "plugins/ActivePlugin.h"
+#include "state/CaughtFailure.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
@@ -81,6 +82,9 @@ void BugReport::acBugReportExecute()
         if (openMail_(Address(name, CaptionPrefix, ProgramVersion)))
             return;
     } catch (...) {
+        // The report is still made, by hand; the cause is for whoever reads
+        // the program's output.
+        qWarning("The bug report could not go to the mail program: %s", qPrintable(CaughtFailureText()));
     }
     // No mail program, or the desktop refused: the user sends it by hand.
     if (showByHand_)

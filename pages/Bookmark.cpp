@@ -2,6 +2,7 @@
 
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "state/CaughtFailure.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
 
@@ -46,7 +47,8 @@ void Bookmark::ReadFavoritePage()
         setCaption(settings.value(MyPage).toString());
         setHint(settings.value(MyURL).toString());
     } catch (...) {
-        // What was read before the failure stays.
+        // What was read before the failure stays; start-up goes on.
+        qWarning("The bookmark could not be read: %s", qPrintable(CaughtFailureText()));
     }
 }
 

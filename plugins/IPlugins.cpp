@@ -183,9 +183,5 @@ QString StripControls(const QString &text)
 
 bool RemoteDateIsNewer(const QString &local, const QString &remote)
 {
-    try {
-        return IntegerOrZero(local) < IntegerOrZero(StripControls(remote));
-    } catch (...) {
-        return false;
-    }
+    return IntegerOrZero(local) < IntegerOrZero(StripControls(remote));
 }

@@ -5,6 +5,7 @@
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridColumns.h"
+#include "state/CaughtFailure.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/InstallSettings.h"
@@ -16,6 +17,12 @@
 #include <QUrl>
 
 #include <stdexcept>
+
+QString TemplateCallFailed(const char *hook, const QString &cause)
+{
+    const QString file = ActivePlugin ? QFileInfo(ActivePlugin->FileName()).fileName() : QString();
+    return sTemplateFailed.arg(file, QLatin1String(hook) + QStringLiteral(": ") + cause);
+}
 
 TemplateActivation::TemplateActivation(FormState &state, Notices &notices, const MakerSite &makerSite,
                                        BrowserSet browsers, GridModel &lv, QTimer &updateTimer)
@@ -166,6 +173,7 @@ void TemplateActivation::mnPlugInHomeClick()
         if (!hint.isEmpty())
             browsers_.WB.Navigate(hint);
     } catch (...) {
+        notices_.showMessage(sCannotReachPage + QLatin1Char('\n') + CaughtFailureText());
     }
 }
 
@@ -180,6 +188,9 @@ void TemplateActivation::releaseTemplate()
         if (ActivePlugin && !PluginText(ActivePlugin->Instance()->GetTemplateName()).isEmpty())
             ActivePlugin.reset();
     } catch (...) {
+        // At closing or before another template: nobody is left to ask, the
+        // template stays loaded.
+        qWarning("%s", qPrintable(TemplateCallFailed("GetTemplateName", CaughtFailureText())));
     }
 }
 

@@ -18,6 +18,10 @@ class PageTextFetcher;
 class QTimer;
 struct MakerSite;
 
+// The message for a call of the active template that failed: the template
+// named by its file (its own name may be what failed), the hook and the cause.
+QString TemplateCallFailed(const char *hook, const QString &cause);
+
 // Making a template library the active template: loading it, checking the
 // maker's site for a newer copy, naming the window after it, opening its
 // start page, shaping the grid and lending it a browser.

@@ -36,6 +36,7 @@ QString sTitleUnreadable;
 QString sWelcome;
 QString sCannotLoadFile;
 QString sUnexpectedFailure;
+QString sLanguageFileFault;
 QString sExtraDataMemo;
 QString sWorkbookAvailable;
 QString sWorkbookUnavailable;
@@ -201,6 +202,7 @@ const LanguageText Additional[] = {
     {&sWelcome, "inStrings", "sWelcome", "Welcome!"},
     {&sCannotLoadFile, "inStrings", "sCannotLoadFile", "Can't load file "},
     {&sUnexpectedFailure, "inStrings", "sUnexpectedFailure", "Unexpected failure"},
+    {&sLanguageFileFault, "inStrings", "sLanguageFileFault", "The language file %1 has a fault: %2. The texts after it are the built-in ones."},
     {&sExtraDataMemo, "LeftBar", "mmControl.text", "EXTRA DATA..."},
     {&sWorkbookAvailable, "LeftBar", "mmControl.Workbook", "Workbook (.xlsx)\nexport available"},
     {&sWorkbookUnavailable, "LeftBar", "mmControl.NoWorkbook", "Workbooks cannot be\nsaved by this build:\nsave as CSV instead..."},

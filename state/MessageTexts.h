@@ -53,6 +53,7 @@ extern QString sTitleUnreadable;
 extern QString sWelcome;               // the caption's end at start-up
 extern QString sCannotLoadFile;        // followed by the path
 extern QString sUnexpectedFailure;
+extern QString sLanguageFileFault;     // %1 the language file, %2 what is wrong in it
 extern QString sExtraDataMemo;         // mmControl at rest
 extern QString sWorkbookAvailable;     // mmControl after the writer probe
 extern QString sWorkbookUnavailable;

@@ -139,6 +139,12 @@ void TestMainWindow::brokenFilesNeverStopStartUp()
     QCOMPARE(Child<QPlainTextEdit>(*window, "mmIndic")->toPlainText(), QStringLiteral("PROGRESS INDICATOR"));
     QVERIFY(sLinesInGrid.isEmpty());
     QVERIFY(!Child<QLabel>(*window, "ImgLogo")->pixmap().isNull());
+    // The status line says which file is wrong, and where.
+    const QString said = window->core().state.statusLine();
+    QVERIFY2(said.startsWith(sLanguageFileFault.section(QStringLiteral("%1"), 0, 0)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("/INTL/vintra.ini has a fault: 'clPeach' is not a valid colour.")),
+             qPrintable(said));
+    QCOMPARE(Child<QLineEdit>(*window, "edURL")->text(), said);
 }
 
 void TestMainWindow::optionsPanelMakesTheBrowserShorter()

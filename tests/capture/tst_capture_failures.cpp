@@ -51,6 +51,8 @@ private slots:
     void stopEndsTheRunAtOnce();
     void templateThatFallsSilentEndsTheRun();
     void templateFailureIsNamed();
+    void failureOfTheProgramEndsTheRunAndSaysWhy_data();
+    void failureOfTheProgramEndsTheRunAndSaysWhy();
     void detailPagesThatDoNotLoadAreCounted();
     void killedRendererIsLoadedAgain();
 
@@ -223,6 +225,54 @@ void TestCaptureFailures::templateFailureIsNamed()
     QCOMPARE(core_->capture().endingReason(),
              QStringLiteral("The template Faulty Probe failed in ExtractData: the table has no rows."));
     QCOMPARE(core_->lv->rowCount(), 0);
+}
+
+void TestCaptureFailures::failureOfTheProgramEndsTheRunAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("failingRow"); // the row the grid refuses
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("messages");
+    const QString cause = QStringLiteral("the grid cannot take more rows");
+    QTest::newRow("on the first page: the run's own failure, also told in a message")
+        << "One" << QStringList{} << QStringList{sApplicationProblemExit + QLatin1Char('\n') + cause};
+    QTest::newRow("on a page turned to: the rows of the pages before stay")
+        << "Three" << QStringList{"One", "Two"} << QStringList{};
+}
+
+void TestCaptureFailures::failureOfTheProgramEndsTheRunAndSaysWhy()
+{
+    QFETCH(QString, failingRow);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, messages);
+    useTemplate(QStringLiteral("ScriptedProbe.qtp"), QStringLiteral("/c1"));
+    const auto addRow = core_->capture().addRow;
+    const auto restore = qScopeGuard([&] { core_->capture().addRow = addRow; });
+    core_->capture().addRow = [addRow, failingRow](const QStringList &items) {
+        if (items.value(0) == failingRow)
+            throw std::runtime_error("the grid cannot take more rows");
+        addRow(items);
+    };
+    capture();
+
+    QCOMPARE(core_->capture().ending(), CaptureRun::Ending::CutShort);
+    const QString why = sApplicationProblem + QStringLiteral(": the grid cannot take more rows.");
+    QCOMPARE(core_->capture().endingReason(), why);
+    QCOMPARE(core_->state.caption(), CaptionPrefix + sRunCutShort.arg(why));
+    QCOMPARE(core_->state.statusLine(), why);
+    QCOMPARE(fixture_->notices.messages(), messages);
+    QCOMPARE(captions(), kept);
+
+    // The run is over: the next click starts a run, which takes its page.
+    QVERIFY(!core_->state.runBadge());
+    core_->capture().addRow = addRow;
+    core_->WB->Navigate(pages_.url(QStringLiteral("/c3")).toString());
+    QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
+    capture();
+    QCOMPARE(core_->capture().ending(), CaptureRun::Ending::Completed);
+    QStringList now = captions(), expected = kept + QStringList{"Three"};
+    now.sort(); // the grid keeps its rows in caption order
+    expected.sort();
+    QCOMPARE(now, expected);
 }
 
 void TestCaptureFailures::detailPagesThatDoNotLoadAreCounted()
