@@ -7,6 +7,7 @@
 #include "filetemplate/PageScripts.h"
 #include "state/MessageTexts.h"
 
+#include <algorithm>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -15,6 +16,11 @@ namespace maker {
 namespace {
 constexpr int PreviewRecords = 8;
 constexpr int DetailWatchMs = 100;
+
+QString DetailPartKey(const filetemplate::ColumnSettings &column)
+{
+    return column.selector + QLatin1Char('\n') + column.attribute + QLatin1Char('\n') + column.regex;
+}
 
 PickedPart PartOf(const QJsonObject &pick)
 {
@@ -74,7 +80,7 @@ bool TemplateMaker::begin()
         settings.name = address.host().isEmpty() ? sMakerNewTemplate : address.host();
     draft_ = TemplateDraft(settings);
     recordsOnPage_ = found.found ? found.recordCount : 0;
-    detailValue_.clear();
+    detailValues_.clear();
     picker_.setRecords(draft_.settings().records);
     picker_.setMode(found.found ? PagePicker::Mode::None : PagePicker::Mode::Part);
     picker_.start();
@@ -116,7 +122,7 @@ void TemplateMaker::refreshPreview()
         for (int k = 0; k < draft_.columnCount(); ++k) {
             const filetemplate::ColumnSettings &c = draft_.settings().columns[std::size_t(k)];
             if (c.detail)
-                row << (r == 0 ? detailValue_ : QStringLiteral("\u2026"));
+                row << (r == 0 ? detailValues_.value(DetailPartKey(c)) : QStringLiteral("\u2026"));
             else
                 row << filters.apply(std::size_t(k), records.rows[r].value(k));
         }
@@ -275,9 +281,11 @@ void TemplateMaker::takeDetailPart(const PickedPart &part)
             == filetemplate::DetailTextCheck::Different)
             draft_.readDetailPagesInBrowsers();
         const filetemplate::ColumnFilters filters(draft_.settings());
-        detailValue_ = filters.apply(std::size_t(k), part.rawHref.isEmpty() ? part.text : part.rawHref);
-        if (draft_.settings().columns[std::size_t(k)].attribute.isEmpty())
-            detailValue_ = part.text;
+        const filetemplate::ColumnSettings &column = draft_.settings().columns[std::size_t(k)];
+        detailValues_.insert(DetailPartKey(column),
+                             column.attribute.isEmpty()
+                                 ? part.text
+                                 : filters.apply(std::size_t(k), part.rawHref.isEmpty() ? part.text : part.rawHref));
         returnToResults();
         say(sMakerColumnAdded.arg(draft_.settings().columns[std::size_t(k)].caption));
     } catch (const DraftError &e) {
@@ -343,7 +351,11 @@ QString TemplateMaker::save()
         }
         if (host_.activate)
             host_.activate(path);
-        say(sMakerSaved.arg(path));
+        const auto &columns = draft_.settings().columns;
+        const bool hasDetail = std::any_of(columns.begin(), columns.end(), [](const auto &c) { return c.detail; });
+        // Detail columns stay empty in a run without extra data: say so
+        // where the template is made, before the first capture.
+        say(hasDetail ? sMakerSavedWithDetails.arg(path) : sMakerSaved.arg(path));
         return path;
     } catch (const DraftError &e) {
         say(e.message());

@@ -3,6 +3,7 @@
 #include "PagePicker.h"
 #include "TemplateDraft.h"
 
+#include <QHash>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -101,7 +102,9 @@ private:
     // The detail page visit: where the results were, and the deadline.
     QString resultsAddress_;
     QString detailAddress_;
-    QString detailValue_;
+    // The first record's value of each detail column, by the part it reads
+    // (renaming or moving a column keeps it).
+    QHash<QString, QString> detailValues_;
     QTimer detailWatch_;
     QElapsedTimer detailClock_;
     int detailTimeoutMs_ = 20000;

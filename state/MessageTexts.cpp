@@ -103,6 +103,7 @@ QString sMakerOpeningDetail;
 QString sMakerDetailNotLoaded;
 QString sMakerDetailTimeout;
 QString sMakerSaved;
+QString sMakerSavedWithDetails;
 QString sMakerReplace;
 QString sMakerKept;
 QString sMakerCannotSave;
@@ -269,6 +270,7 @@ const LanguageText Additional[] = {
     {&sMakerDetailNotLoaded, "Maker", "DetailNotLoaded", "The detail page %1 did not load (%2). The template can be saved without a column from it."},
     {&sMakerDetailTimeout, "Maker", "DetailTimeout", "no answer within %1 s"},
     {&sMakerSaved, "Maker", "Saved", "Saved to %1 and opened: press Capture."},
+    {&sMakerSavedWithDetails, "Maker", "SavedWithDetails", "Saved to %1 and opened. Its detail columns are read only when \"Collect email and other data\" (@) is on: turn it on, then press Capture."},
     {&sMakerReplace, "Maker", "Replace", "%1 exists already.\nReplace it?"},
     {&sMakerKept, "Maker", "Kept", "Nothing saved: %1 was kept."},
     {&sMakerCannotSave, "Maker", "CannotSave", "The template could not be saved: %1"},

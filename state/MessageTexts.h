@@ -150,6 +150,7 @@ extern QString sMakerOpeningDetail;
 extern QString sMakerDetailNotLoaded;
 extern QString sMakerDetailTimeout;
 extern QString sMakerSaved;
+extern QString sMakerSavedWithDetails;
 extern QString sMakerReplace;
 extern QString sMakerKept;
 extern QString sMakerCannotSave;

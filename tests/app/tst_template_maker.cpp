@@ -280,6 +280,21 @@ void TestTemplateMaker::demoTemplateMadeInTheWindowCapturesTheWholeSite()
     const int email = columnNamed(QStringLiteral("E-mail"));
     QVERIFY(email >= 0);
     QCOMPARE(maker().previewRows().front().value(email), QStringLiteral("info@cafe-mueller.example"));
+
+    // A second detail column: each shows its own value; then it goes again.
+    const int columnsBefore = maker().draft().columnCount();
+    QTest::mouseClick(&button("makerAddDetailColumn"), Qt::LeftButton);
+    QVERIFY2(Eventually([&] { return maker().waitingFor() == maker::PagePicker::Mode::Page; }), qPrintable(maker().message()));
+    QVERIFY(Eventually([&] { return maker().picker().answers() > 0; }));
+    clickInPage(QStringLiteral("dd.city"));
+    QVERIFY2(Eventually([&] { return maker().draft().columnCount() == columnsBefore + 1; }), qPrintable(maker().message()));
+    QVERIFY(Eventually([&] { return !maker().visitingDetailPage(); }));
+    QCOMPARE(maker().previewRows().front().value(email), QStringLiteral("info@cafe-mueller.example"));
+    QCOMPARE(maker().previewRows().front().value(columnsBefore), QStringLiteral("Z\u00FCrich"));
+    auto *columnList = Child<QListWidget>(*window_, QStringLiteral("makerColumns"));
+    columnList->setCurrentRow(columnsBefore);
+    QTest::mouseClick(&button("makerRemove"), Qt::LeftButton);
+    QCOMPARE(maker().draft().columnCount(), columnsBefore);
     // The demo's detail pages give the same without their scripts: the
     // capture may read them from their text.
     QVERIFY(!maker().draft().settings().detail.inBrowser);
@@ -291,6 +306,8 @@ void TestTemplateMaker::demoTemplateMadeInTheWindowCapturesTheWholeSite()
     QTest::mouseClick(&button("makerSave"), Qt::LeftButton);
     const QString saved = QDir(folder_).filePath(QStringLiteral("templates/Lakeside-made.qtpj"));
     QVERIFY2(QFile::exists(saved), qPrintable(maker().message()));
+    // Its e-mail column comes from detail pages: the maker says what reads them.
+    QCOMPARE(maker().message(), sMakerSavedWithDetails.arg(saved));
     QVERIFY(ActivePlugin);
     QCOMPARE(QString::fromUtf16(ActivePlugin->Instance()->GetTemplateName()), QStringLiteral("Lakeside made"));
     const qint64 madeInMs = making.elapsed();
