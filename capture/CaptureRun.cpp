@@ -16,7 +16,6 @@
 #include "state/Notices.h"
 
 #include <QPointer>
-#include <QUrl>
 
 #include <memory>
 
@@ -46,15 +45,6 @@ QString CaughtRunFailure()
 
 // How often a page whose renderer died is loaded again before the run ends.
 constexpr int RendererRestartsPerPage = 3;
-
-// One address for the ways of writing it that reach the same page.
-QString AddressKey(const QString &address)
-{
-    QUrl url = QUrl::fromUserInput(address).adjusted(QUrl::NormalizePathSegments);
-    if (url.port() == (url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -2))
-        url.setPort(-1);
-    return url.toString(QUrl::FullyEncoded);
-}
 }
 
 CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
@@ -152,8 +142,7 @@ void CaptureRun::itiCaptureItemClick()
     detailPagesNotLoaded_ = 0;
     linesInRun_ = 0;
     lastPageShown_ = QString();
-    pagesByAddress_.clear();
-    pagesByRecords_.clear();
+    pagesMet_.clear();
     turnedByAddress_ = true;
     pagesWithoutNewRows_ = 0;
     pagesInRun_ = 0;
@@ -308,23 +297,6 @@ CaptureRun::PassEnd CaptureRun::endedRepeating(const QString &reason)
     resetbuttons();
     notices_.playQuestionSound();
     return PassEnd::Quietly;
-}
-
-int CaptureRun::pageMetBefore(bool byAddress) const
-{
-    if (byAddress)
-        return pagesByAddress_.value(AddressKey(browsers_.WB.LocationURL()), 0);
-    return buffer_.isEmpty() ? 0 : pagesByRecords_.value(qHash(buffer_), 0);
-}
-
-void CaptureRun::notePageMet(int page, bool byAddress)
-{
-    if (byAddress)
-        pagesByAddress_.insert(AddressKey(browsers_.WB.LocationURL()), page);
-    // Every page's records: the first turn in place may bring back the page
-    // reached by its address.
-    if (!buffer_.isEmpty() && !pagesByRecords_.contains(qHash(buffer_)))
-        pagesByRecords_.insert(qHash(buffer_), page);
 }
 
 CaptureRun::PassEnd CaptureRun::cutShort(const QString &reason)
@@ -493,7 +465,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
     // A redirect may lead back to a page of this run; the page before is
     // told by its records below.
     if (turnedByAddress_) {
-        const int earlier = pageMetBefore(true);
+        const int earlier = pagesMet_.atAddress(WB.LocationURL());
         if (earlier > 0 && earlier < page - 1)
             return endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier));
     }
@@ -523,10 +495,10 @@ CaptureRun::PassEnd CaptureRun::runPass()
     // Records turned in place that an earlier page showed: the pages go
     // round (the page just before was told above).
     if (!turnedByAddress_) {
-        if (const int earlier = pageMetBefore(false))
+        if (const int earlier = pagesMet_.withRecords(buffer_))
             return endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier));
     }
-    notePageMet(page, turnedByAddress_);
+    pagesMet_.note(page, turnedByAddress_ ? WB.LocationURL() : QString(), buffer_);
 
     int linesRead = 0;
     int rowsAdded = 0;
@@ -571,7 +543,7 @@ CaptureRun::PassEnd CaptureRun::runPass()
         if (WB.localFilesRefused() && IsLocalFileAddress(nextAddress))
             return cutShort(sNextPageIsLocalFile.arg(page).arg(nextAddress));
         // The page itself again is the page not turned, told as always.
-        const int earlier = pagesByAddress_.value(AddressKey(nextAddress), 0);
+        const int earlier = pagesMet_.atAddress(nextAddress);
         if (earlier > 0 && earlier < page)
             return endedRepeating(sPageCameBack.arg(page + 1).arg(nextAddress).arg(earlier));
     }

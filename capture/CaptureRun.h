@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagesMet.h"
 #include "RunWaits.h"
 #include "browser/BrowserSet.h"
 
@@ -109,8 +110,6 @@ private:
     // Where the page WB shows now was met before in this run: its number,
     // or 0. Pages reached by an address are known by it; pages turned in
     // place by their records.
-    int pageMetBefore(bool byAddress) const;
-    void notePageMet(int page, bool byAddress);
     // Sets up what a run begins with: its deadlines and what it may open.
     void guardBrowsers(bool running);
 
@@ -145,8 +144,7 @@ private:
     int detailPagesNotLoaded_ = 0;
     int linesInRun_ = 0;
     QString lastPageShown_; // the last page's text as the indicator showed it
-    QHash<QString, int> pagesByAddress_;   // the pages of this run reached by address, by address
-    QHash<size_t, int> pagesByRecords_;    // the pages turned in place, by their records
+    PagesMet pagesMet_;
     bool turnedByAddress_ = true;          // the page now shown was reached by an address
     int pagesWithoutNewRows_ = 0;
     int pagesInRun_ = 0;

@@ -10,6 +10,8 @@
 
 #include "TestEnvironment.h"
 
+#include "capture/PagesMet.h"
+
 #include <QtTest>
 
 #include <cstdlib>
@@ -30,6 +32,8 @@ private slots:
     void thumbnailPixels();
     void blankPageThumbnail();
     void thumbnailsShareOneCanvas();
+    void pagesThatComeBackAreKnown_data();
+    void pagesThatComeBackAreKnown();
     void memoryTrimKeepsAWorkingPad();
     void assistantTicker();
     void workingBrowserDisplay_data();
@@ -273,6 +277,33 @@ void TestCaptureHelpers::workingBrowserDisplay()
     extras.wb2BeforeNavigate2(wb2);
     QCOMPARE(state.indicator(), indicator);
     QCOMPARE(state.statusLine(), indicator);
+}
+
+void TestCaptureHelpers::pagesThatComeBackAreKnown_data()
+{
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<int>("found");
+    QTest::newRow("the same address is the same page") << "http://a.test/list?p=2" << "http://a.test/list?p=2" << 1;
+    QTest::newRow("the default port written out is the same page") << "http://a.test/list" << "http://a.test:80/list" << 1;
+    QTest::newRow("dot segments are the same page") << "https://a.test/x/list" << "https://a.test/x/y/../list" << 1;
+    QTest::newRow("another query is another page") << "http://a.test/list?p=2" << "http://a.test/list?p=3" << 0;
+    QTest::newRow("another port is another site") << "http://a.test/list" << "http://a.test:8080/list" << 0;
+}
+
+void TestCaptureHelpers::pagesThatComeBackAreKnown()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, later);
+    QFETCH(int, found);
+    PagesMet met;
+    met.note(1, earlier, QStringLiteral("Ann\tBob"));
+    QCOMPARE(met.atAddress(later), found);
+    // Records are known whatever the address the page had.
+    QCOMPARE(met.withRecords(QStringLiteral("Ann\tBob")), 1);
+    QCOMPARE(met.withRecords(QStringLiteral("Cid")), 0);
+    met.clear();
+    QCOMPARE(met.atAddress(earlier), 0);
 }
 
 QTEST_MAIN(TestCaptureHelpers)
