@@ -278,6 +278,12 @@ void LoadDetails(IHostBrowser &browser, const TemplateSettings &settings, const 
             if (link.isEmpty())
                 return;
             bool ok = page != nullptr;
+            // Under load a lent browser has been seen to answer with the blank
+            // page it waited on: that is not the detail page, whatever it says.
+            if (ok) {
+                const std::string shown = vintra::kit::documentText(*page, page->GetURL());
+                ok = !shown.empty() && shown != "about:blank";
+            }
             if (ok && !settings.detail.waitFor.isEmpty() && !stopRequested())
                 ok = vintra::kit::waitForSelector(*page, settings.detail.waitFor.toStdString(),
                                                   settings.detail.timeoutMs);
