@@ -77,25 +77,8 @@ class DetectionPatternsTest : public QObject {
     QString folder_;
     QList<QJsonObject> firms_;
 
-    struct Outcome {
-        int code = -1;
-        QString out, err;
-    };
-    Outcome run(const QStringList &arguments)
-    {
-        QProcess vintra;
-        vintra.start(Vintra, arguments);
-        Outcome o;
-        if (!vintra.waitForFinished(180000)) {
-            vintra.kill();
-            vintra.waitForFinished();
-            return o;
-        }
-        o.code = vintra.exitStatus() == QProcess::NormalExit ? vintra.exitCode() : -2;
-        o.out = QString::fromUtf8(vintra.readAllStandardOutput());
-        o.err = QString::fromUtf8(vintra.readAllStandardError());
-        return o;
-    }
+    using Outcome = TestEnvironment::ProgramRun;
+    Outcome run(const QStringList &arguments) { return TestEnvironment::runProgram(Vintra, arguments); }
 
     // The template file `--detect` writes for the page at address.
     QString detect(const QString &address, const QString &file)

@@ -79,25 +79,8 @@ class FileTemplateHeadlessTest : public QObject {
     TestHttpServer site_;
     QString folder_;
 
-    struct Outcome {
-        int code = -1;
-        QString out, err;
-    };
-    Outcome run(const QStringList &arguments)
-    {
-        QProcess vintra;
-        vintra.start(Vintra, arguments);
-        Outcome o;
-        if (!vintra.waitForFinished(180000)) {
-            vintra.kill();
-            vintra.waitForFinished();
-            return o;
-        }
-        o.code = vintra.exitStatus() == QProcess::NormalExit ? vintra.exitCode() : -2;
-        o.out = QString::fromUtf8(vintra.readAllStandardOutput());
-        o.err = QString::fromUtf8(vintra.readAllStandardError());
-        return o;
-    }
+    using Outcome = TestEnvironment::ProgramRun;
+    Outcome run(const QStringList &arguments) { return TestEnvironment::runProgram(Vintra, arguments); }
 
 private slots:
     void initTestCase()

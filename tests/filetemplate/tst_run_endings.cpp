@@ -53,32 +53,12 @@ class RunEndingsTest : public QObject {
     QString folder_;
     QString localPage_;
 
-    struct Outcome {
-        int code = -1;
-        QString out, err;
-        QString all() const { return out + err; }
-    };
+    using Outcome = TestEnvironment::ProgramRun;
     Outcome run(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
-        QProcess vintra;
-        vintra.setProcessEnvironment(env);
-        vintra.start(Vintra, arguments);
-        return finish(vintra);
+        return TestEnvironment::runProgram(Vintra, arguments, env);
     }
-    static Outcome finish(QProcess &vintra)
-    {
-        Outcome o;
-        if (!vintra.waitForFinished(240000)) {
-            vintra.kill();
-            vintra.waitForFinished();
-            o.out = QStringLiteral("(did not end)");
-            return o;
-        }
-        o.code = vintra.exitStatus() == QProcess::NormalExit ? vintra.exitCode() : -2;
-        o.out += QString::fromUtf8(vintra.readAllStandardOutput());
-        o.err = QString::fromUtf8(vintra.readAllStandardError());
-        return o;
-    }
+    static Outcome finish(QProcess &vintra) { return TestEnvironment::finishProgram(vintra); }
     QString writeTemplate(const QString &name, const QByteArray &text)
     {
         const QString path = folder_ + '/' + name;

@@ -99,3 +99,26 @@ TestEnvironment::DesktopMailSetting::~DesktopMailSetting()
             qputenv(name.constData(), value);
     }
 }
+
+TestEnvironment::ProgramRun TestEnvironment::finishProgram(QProcess &process, int timeoutMs)
+{
+    ProgramRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.out = QStringLiteral("(did not end)");
+        return run;
+    }
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TestEnvironment::ProgramRun TestEnvironment::runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return finishProgram(process);
+}

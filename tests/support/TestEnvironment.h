@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,18 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // The lines of a CSV file Vintra wrote (UTF-8 after a byte-order mark,
 // lines ended by CR LF), the captions first; none when it cannot be read.
 QStringList csvLines(const QString &path);
+
+// How a program the test started ended: its exit code (-2 when it crashed,
+// -1 when it did not end in time and was killed) and what it printed.
+struct ProgramRun {
+    int code = -1;
+    QString out, err;
+    QString all() const { return out + err; }
+};
+// Waits for a started program to end, killing it after timeoutMs.
+ProgramRun finishProgram(QProcess &process, int timeoutMs = 240000);
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 // The desktop as xdg-mime sees it while this lives: XDG folders of the
 // test's own, with or without a program named for mailto: addresses. The
