@@ -8,7 +8,7 @@
 #include "export/SaveCommand.h"
 #include "grid/Dedupe.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "state/CaughtFailure.h"
 #include "state/MessageTexts.h"
@@ -38,14 +38,14 @@ void TfrmVintra::acDeleteExecute()
 void TfrmVintra::adDeduplicateExecute()
 {
     // Without a template the core says so.
-    if (ActivePlugin) {
+    if (core_->templates().active()) {
         TDupeArray flags;
         try {
-            IPlugin *plugin = ActivePlugin->Instance();
+            IPlugin *plugin = core_->templates().active()->Instance();
             flags = GetDupes(plugin->GetColumnCount(), PluginText(plugin->GetDupeColumns()));
         } catch (...) {
             // Without the key columns nothing is removed.
-            core_->state.setStatusLine(TemplateCallFailed("GetDupeColumns", CaughtFailureText()));
+            core_->state.setStatusLine(core_->templates().callFailed("GetDupeColumns", CaughtFailureText()));
             return;
         }
         // The first flag stands for the caption, which never makes a duplicate alone.
@@ -56,7 +56,7 @@ void TfrmVintra::adDeduplicateExecute()
     }
     const int before = core_->lv->rowCount();
     core_->adDeduplicateExecute();
-    if (ActivePlugin)
+    if (core_->templates().active())
         core_->state.setStatusLine(sDuplicatesRemoved.arg(before - core_->lv->rowCount()));
 }
 

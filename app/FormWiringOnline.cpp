@@ -4,6 +4,7 @@
 #include "TfrmVintra.h"
 
 #include "BugReportDialog.h"
+#include "plugins/TemplateActivation.h"
 #include "SideBar.h"
 #include "VintraCore.h"
 #include "browser/BrowsingOptions.h"
@@ -36,7 +37,8 @@ void TfrmVintra::wireOnlineAndPages()
     auto update = std::make_shared<ProgramUpdateCheck>(c.state, c.notices, c.makerSite(), *c.wb2);
     auto downloads = std::make_shared<UpdateDownloads>(c.state, c.notices, *c.WB, c.Timer);
     auto blink = std::make_shared<UpdatePluginBlink>(c.state, c.Timer);
-    auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB, BugReport::OpenMail(),
+    auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB, [&c]() -> const TPlugin * { return c.templates().active(); },
+                                                 BugReport::OpenMail(),
                                                  [this](const QString &to, const QString &message) {
                                                      auto *dialog = new BugReportDialog(to, message, this);
                                                      dialog->show();

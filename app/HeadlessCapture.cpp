@@ -13,7 +13,7 @@
 #include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
 #include "journal/CaptureJournal.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "state/CaptureOptions.h"
 #include "state/FormState.h"
@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -33,6 +34,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 int interruptPipe[2] = {-1, -1};
@@ -440,7 +443,7 @@ void TellVariables(const QStringList &used, const filetemplate::TemplateVariable
 bool LastRunComplete(VintraCore &core, const QString &templatePath)
 {
     const std::optional<ResumeInfo> info = core.journal().resumeInfo();
-    return info && info->lastPageNumber >= 0 && info->outcome == RunOutcome::Completed
+    return info && info->lastPageNumber >= 0 && info->outcome == RunEnd::Completed
            && QFileInfo(info->templatePath).absoluteFilePath() == templatePath;
 }
 
@@ -463,6 +466,11 @@ void OverrideResumed(const HeadlessOptions &options, RunSettings &settings)
     if (given("max-pages-without-new-rows"))
         o.pagesWithoutNewRows = options.pagesWithoutNewRows;
 }
+}
+
+int ExitCodeOf(const RunOutcome &outcome)
+{
+    return outcome.ending == RunEnding::CutShort ? ExitCutShort : ExitCompleted;
 }
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
@@ -492,9 +500,9 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
     Interrupts interrupts;
     bool stopAsked = false;
     auto askStop = [&core, &stopAsked] {
-        if (!stopAsked && core.state.runBadge()) {
+        if (!stopAsked && core.capture().isRunning()) {
             stopAsked = true;
-            core.capture().itiCaptureItemClick(); // as a click during the run: stop at the next page
+            core.capture().requestStop(); // at the next page
         }
     };
     interrupts.onInterrupt = [&] {
@@ -527,11 +535,11 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
         out << "Resuming with " << core.lv->rowCount() << " rows kept in " << core.journal().path() << Qt::endl;
     } else {
         core.loadtemplate(templatePath);
-        if (!ActivePlugin) {
+        if (!core.templates().active()) {
             err << "Cannot load the template " << options.templatePath << Qt::endl;
             return ExitTemplate;
         }
-        TellVariables(ActivePlugin->StartVariables(), options.variables, out);
+        TellVariables(core.templates().active()->StartVariables(), options.variables, out);
         if (!options.startUrl.isEmpty())
             core.WB->Navigate(options.startUrl);
         // A start page that never answers ends the program, as a Ctrl-C does.
@@ -559,19 +567,31 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
                          if (options.maxPages > 0 && page >= options.maxPages)
                              askStop();
                      });
-
+    // The program has nothing else to do while the run goes: this loop is
+    // the program's own, as exec() would be.
+    QEventLoop untilFinished;
+    std::optional<RunOutcome> outcome;
+    QObject::connect(&core.capture(), &CaptureRun::finished, &untilFinished, [&](const RunOutcome &ended) {
+        outcome = ended;
+        untilFinished.quit();
+    });
     if (options.resume) {
         if (!core.resumeLastCapture(templatePath,
                                     [&options](RunSettings &settings) { OverrideResumed(options, settings); }))
-            return ActivePlugin ? ExitNothingKept : ExitTemplate;
+            return core.templates().active() ? ExitNothingKept : ExitTemplate;
     } else {
         core.capture().itiCaptureItemClick();
     }
-    out << core.state.caption().mid(CaptionPrefix.size()).trimmed() << Qt::endl;
-    const bool cutShort = core.capture().ending() == CaptureRun::Ending::CutShort;
-    if (cutShort)
-        err << "The capture was cut short: " << core.capture().endingReason() << Qt::endl;
-    const int finished = cutShort ? ExitCutShort : ExitCompleted;
+    if (!outcome && core.capture().isRunning())
+        untilFinished.exec();
+    if (!outcome) {
+        err << "The capture did not start." << Qt::endl;
+        return ExitTemplate;
+    }
+    out << outcome->caption << Qt::endl;
+    if (outcome->ending == RunEnding::CutShort)
+        err << "The capture was cut short: " << outcome->reason << Qt::endl;
+    const int finished = ExitCodeOf(*outcome);
 
     QString written;
     const int code = WriteGrid(*core.lv, options.outFile, options.formulaProtection, finished, out, err, &written);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/RunOutcome.h"
+
 #include "export/CsvWriter.h"
 #include "filetemplate/TemplateFile.h"
 
@@ -47,6 +49,10 @@ enum HeadlessExit {
     ExitNothingFound = 6, // no row captured, or --detect found none; nothing written
     ExitNothingKept = 7,  // --restore or --resume: the journal holds nothing to go on with
 };
+
+// The program's exit code for how a run ended, before the file is written
+// (which may end it otherwise: nothing to write, the file refused).
+int ExitCodeOf(const RunOutcome &outcome);
 
 // True when the arguments ask for a headless capture or its help.
 bool WantsHeadless(const QStringList &arguments);

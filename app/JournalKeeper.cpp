@@ -188,7 +188,7 @@ void JournalKeeper::pageKept(int page, const QString &address, const QString &ne
     });
 }
 
-void JournalKeeper::runEnded(RunOutcome outcome)
+void JournalKeeper::runEnded(RunEnd outcome)
 {
     attempt([&](CaptureJournal &journal) { journal.endRun(outcome); });
 }

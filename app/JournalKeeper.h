@@ -54,7 +54,7 @@ public:
     void addRow(const QStringList &items);
     // The page's rows are in the file when this returns.
     void pageKept(int page, const QString &address, const QString &nextAddress);
-    void runEnded(RunOutcome outcome);
+    void runEnded(RunEnd outcome);
 
     // Grid commands and changes.
     int deleteRows(const QList<int> &positions);

@@ -21,7 +21,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridViewSetup.h"
 #include "pages/Bookmark.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "state/CaughtFailure.h"
 #include "state/Globals.h"
@@ -74,11 +74,11 @@ TfrmVintra::TfrmVintra(const Options &options, QWidget *parent) : QMainWindow(pa
     saveHost_->firstName = [this] {
         QString templateName;
         try {
-            if (ActivePlugin)
-                templateName = PluginText(ActivePlugin->Instance()->GetTemplateName());
+            if (core_->templates().active())
+                templateName = PluginText(core_->templates().active()->Instance()->GetTemplateName());
         } catch (...) {
             // The name is proposed without the template's.
-            core_->state.setStatusLine(TemplateCallFailed("GetTemplateName", CaughtFailureText()));
+            core_->state.setStatusLine(core_->templates().callFailed("GetTemplateName", CaughtFailureText()));
         }
         return FirstSaveName(templateName, QDate::currentDate());
     };

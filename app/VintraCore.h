@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunPresenter.h"
 #include "state/CaptureOptions.h"
 #include "state/FormState.h"
 #include "state/InstallSettings.h"
@@ -50,6 +51,7 @@ public:
     void start(const StartOptions &options);
 
     FormState state;
+    RunPresenter runView{state};
     CaptureOptions options;
     Notices &notices;
     TQuorBrowser *WB = nullptr;       // the visible main browser

@@ -207,7 +207,7 @@ int main(int argc, char **argv)
         report("page_commit_share", median(latency) / median(plain));
         report("file_mb", fileBytes(path) / 1048576.0);
 
-        journal.endRun(RunOutcome::Stopped);
+        journal.endRun(RunEnd::Stopped);
     }
 
     // The next start: the grid comes back from the file.

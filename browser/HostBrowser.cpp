@@ -10,6 +10,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -22,6 +25,8 @@ QString ScriptLiteral(const QString &script)
 // Pause between two evaluations of a waited-for condition: short enough to
 // notice a change soon, long enough to leave the page its own work.
 constexpr int ConditionPollMs = 40;
+// How often a template waiting for a page on its own thread asks again.
+constexpr int ReadyPollMs = 20;
 
 // A detail page gets this long when the template sets no limit of its own,
 // and a condition a template waits for without one.
@@ -48,14 +53,41 @@ Result TemplateCall(TQuorBrowser *gate, Result refused, Work work)
 }
 }
 
+namespace {
+// A script whose value comes back as text; eval keeps "the value of the last
+// expression" semantics for any script.
+QString AsTextScript(const QString &script)
+{
+    return QStringLiteral("(function () { var r = eval(%1);"
+                          " if (r === undefined || r === null) return null;"
+                          " return typeof r === 'object' ? JSON.stringify(r) : String(r); })()")
+        .arg(ScriptLiteral(script));
+}
+
+bool OnTemplateThread(const TQuorBrowser *gate) { return gate && QThread::currentThread() != gate->thread(); }
+
+// Waits on the template's own thread (never the window's) until ready()
+// holds, the deadline passes or the gate refuses templates; ready() is
+// asked again after each pause.
+bool WaitOnTemplateThread(const QPointer<TQuorBrowser> &gate, QDeadlineTimer deadline, int pauseMs,
+                          const std::function<bool()> &ready)
+{
+    for (;;) {
+        if (!gate || gate->templateAccessBlocked())
+            return false;
+        if (ready())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        const qint64 left = deadline.isForever() ? pauseMs : std::min<qint64>(pauseMs, deadline.remainingTime());
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(left, 1)));
+    }
+}
+}
+
 QString EvaluateToText(TQuorBrowser &browser, const QString &script, bool *ok, const std::function<bool()> &abandon)
 {
-    // eval keeps "the value of the last expression" semantics for any script.
-    const QString wrapped = QStringLiteral(
-        "(function () { var r = eval(%1);"
-        " if (r === undefined || r === null) return null;"
-        " return typeof r === 'object' ? JSON.stringify(r) : String(r); })()")
-        .arg(ScriptLiteral(script));
+    const QString wrapped = AsTextScript(script);
     bool evaluated = false;
     const QVariant value = browser.evaluate(wrapped, &evaluated, -1, abandon);
     if (ok)
@@ -69,6 +101,37 @@ QString HostDocument::evaluate(const QString &script, bool *ok)
 {
     QPointer<TQuorBrowser> browser = browser_;
     QPointer<TQuorBrowser> gate = gate_;
+    if (OnTemplateThread(gate.data())) {
+        // The script's answer ends the call; the window's thread does not
+        // wait for it.
+        struct Answer {
+            bool ok = false;
+            QString text;
+        };
+        auto answer = std::make_shared<Answer>();
+        const QString wrapped = AsTextScript(script);
+        if (ok)
+            *ok = false;
+        if (gate->templateAccessBlocked())
+            return QString();
+        gate->noteTemplateCall(true);
+        gate->callFromTemplateThreadLater([browser, answer, wrapped](const std::function<void()> &finish) {
+            if (!browser) {
+                finish();
+                return;
+            }
+            browser->evaluateLater(wrapped, -1, [answer, finish](bool evaluated, const QVariant &value) {
+                answer->ok = evaluated;
+                answer->text = value.toString();
+                finish();
+            });
+        });
+        if (gate)
+            gate->noteTemplateCall(false);
+        if (ok)
+            *ok = answer->ok;
+        return answer->text;
+    }
     return TemplateCall(gate.data(), QString(), [&] {
         return browser ? EvaluateToText(*browser, script, ok, [gate] { return !gate || gate->templateAccessBlocked(); })
                        : QString();
@@ -110,6 +173,16 @@ PluginBool HostDocument::WaitForScript(const char16_t *condition, std::int32_t t
     const QDeadlineTimer deadline(timeoutMs < 0 ? ConditionDeadlineMs : timeoutMs);
     QPointer<TQuorBrowser> browser = browser_;
     QPointer<TQuorBrowser> gate = gate_;
+    if (OnTemplateThread(gate.data())) {
+        const QString truth = QStringLiteral("(function () { try { return !!eval(%1); } catch (e) { return false; } })()")
+                                  .arg(ScriptLiteral(test));
+        return WaitOnTemplateThread(gate, deadline, ConditionPollMs, [&] {
+                   bool ok = false;
+                   return evaluate(truth, &ok) == QLatin1String("true") && ok;
+               })
+                   ? 1
+                   : 0;
+    }
     return TemplateCall<PluginBool>(gate.data(), 0, [&] {
         return browser && WaitForCondition(*browser, test, deadline, [gate] {
                    return !gate || gate->templateAccessBlocked();
@@ -209,6 +282,11 @@ PluginBool HostBrowser::WaitUntilReady(std::int32_t timeoutMs)
     const QDeadlineTimer deadline(timeoutMs < 0 ? DetailPageDeadlineMs : timeoutMs);
     QPointer<TQuorBrowser> browser = browser_;
     QPointer<TQuorBrowser> gate = gate_;
+    if (OnTemplateThread(gate.data()))
+        return WaitOnTemplateThread(gate, deadline, ReadyPollMs,
+                                    [this] { return GetReadyState() >= READYSTATE_COMPLETE; })
+                   ? 1
+                   : 0;
     return TemplateCall<PluginBool>(gate.data(), 0, [&] {
         WaitUntil([&] { return !browser || !gate || browser->ReadyState() >= READYSTATE_COMPLETE || gate->templateAccessBlocked(); },
                   deadline);

@@ -4,6 +4,9 @@
 #include "QuorPage.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -13,6 +16,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <vector>
 
 #include <csignal>
 #include <sys/types.h>
@@ -48,13 +52,14 @@ bool IsLocalFileAddress(const QString &address)
 // Work asked for by a template's thread, waiting for the browser's thread.
 struct TQuorBrowser::TemplateCallQueue {
     struct Call {
-        const std::function<void()> *work;
+        TQuorBrowser::LaterWork work;
         bool finished = false;
         bool done = false;
     };
     std::mutex mutex;
     std::condition_variable finished;
     std::deque<std::shared_ptr<Call>> waiting;
+    std::vector<std::shared_ptr<Call>> underway; // begun, their end to come
 };
 
 TQuorBrowser::TQuorBrowser(const QString &name, QWidget *parent, QWebEngineProfile *profile)
@@ -335,19 +340,32 @@ void TQuorBrowser::onRenderProcessTerminated(QWebEnginePage::RenderProcessTermin
     emit renderProcessDied();
 }
 
-bool TQuorBrowser::stopOverdueLoad()
+void TQuorBrowser::stopOverdueLoad(std::function<void()> then)
 {
     Stop();
-    if (!page_ || !renderAlive_)
-        return false;
-    bool answered = false;
-    evaluate(QStringLiteral("1"), &answered, 1000);
-    const qint64 pid = page_->renderProcessPid();
-    if (answered || pid <= 0)
-        return false;
-    ::kill(pid_t(pid), SIGKILL);
-    WaitUntil([this] { return !renderAlive_; }, QDeadlineTimer(5000));
-    return true;
+    if (!page_ || !renderAlive_) {
+        then();
+        return;
+    }
+    QPointer<TQuorBrowser> self(this);
+    evaluateLater(QStringLiteral("1"), 1000, [self, then = std::move(then)](bool answered, const QVariant &) {
+        const qint64 pid = self && self->page_ ? self->page_->renderProcessPid() : 0;
+        if (!self || answered || pid <= 0 || !self->renderAlive_) {
+            then();
+            return;
+        }
+        // A renderer that does not answer is ended: the next load gets a
+        // new one. The run goes on once the engine has noticed, or after a
+        // while without it.
+        auto once = std::make_shared<std::function<void()>>(then);
+        auto goOn = [once] {
+            if (auto next = std::exchange(*once, nullptr))
+                next();
+        };
+        QObject::connect(self.data(), &TQuorBrowser::renderProcessDied, self.data(), goOn, Qt::SingleShotConnection);
+        QTimer::singleShot(5000, self.data(), goOn);
+        ::kill(pid_t(pid), SIGKILL);
+    });
 }
 
 void TQuorBrowser::setTemplateAccessBlocked(bool blocked)
@@ -355,27 +373,40 @@ void TQuorBrowser::setTemplateAccessBlocked(bool blocked)
     templateAccessBlocked_ = blocked;
     if (!blocked)
         return;
-    // Calls not yet begun are refused, so their threads go on.
+    // Calls not yet begun are refused, and calls under way let go, so their
+    // threads go on.
     std::lock_guard lock(templateCalls_->mutex);
     for (const auto &call : templateCalls_->waiting)
         call->finished = true;
     templateCalls_->waiting.clear();
+    for (const auto &call : templateCalls_->underway)
+        call->finished = true;
+    templateCalls_->underway.clear();
     templateCalls_->finished.notify_all();
 }
 
 bool TQuorBrowser::callFromTemplateThread(const std::function<void()> &work)
 {
+    return callFromTemplateThreadLater([&work](const std::function<void()> &finish) {
+        work();
+        finish();
+    });
+}
+
+bool TQuorBrowser::callFromTemplateThreadLater(LaterWork work)
+{
     auto queue = templateCalls_;
     auto call = std::make_shared<TemplateCallQueue::Call>();
-    call->work = &work;
+    call->work = std::move(work);
     {
         std::lock_guard lock(queue->mutex);
         if (templateAccessBlocked_)
             return false;
         queue->waiting.push_back(call);
     }
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
-        dispatcher->wakeUp();
+    // Served by the window's event loop as soon as it can; the work itself
+    // never waits there, so the engine's answers keep coming.
+    QMetaObject::invokeMethod(this, &TQuorBrowser::runTemplateCalls, Qt::QueuedConnection);
     std::unique_lock lock(queue->mutex);
     queue->finished.wait(lock, [&] { return call->finished; });
     return call->done;
@@ -391,12 +422,21 @@ void TQuorBrowser::runTemplateCalls()
                 return;
             call = templateCalls_->waiting.front();
             templateCalls_->waiting.pop_front();
+            templateCalls_->underway.push_back(call);
         }
-        (*call->work)();
-        std::lock_guard lock(templateCalls_->mutex);
-        call->finished = true;
-        call->done = true;
-        templateCalls_->finished.notify_all();
+        std::weak_ptr<TemplateCallQueue> queue = templateCalls_;
+        call->work([queue, call] {
+            const auto calls = queue.lock();
+            if (!calls)
+                return;
+            std::lock_guard lock(calls->mutex);
+            std::erase(calls->underway, call);
+            if (call->finished)
+                return; // let go meanwhile
+            call->finished = true;
+            call->done = true;
+            calls->finished.notify_all();
+        });
     }
 }
 
@@ -440,6 +480,48 @@ QVariant TQuorBrowser::evaluate(const QString &script, bool *ok, int timeoutMs,
     if (ok)
         *ok = outcome->done && outcome->value.isValid();
     return outcome->value;
+}
+
+void TQuorBrowser::evaluateLater(const QString &script, int timeoutMs,
+                                 std::function<void(bool ok, const QVariant &value)> done)
+{
+    if (!page_ || !renderAlive_ || pageSilent_) {
+        done(false, QVariant());
+        return;
+    }
+    const bool wholeDeadline = timeoutMs < 0 || timeoutMs >= scriptDeadlineMs_;
+    if (timeoutMs < 0)
+        timeoutMs = scriptDeadlineMs_;
+    struct Pending {
+        std::function<void(bool, const QVariant &)> done;
+        QMetaObject::Connection died;
+        QTimer deadline;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    QPointer<TQuorBrowser> self(this);
+    // Whichever comes first ends the evaluation: the answer, the renderer's
+    // death (a dead renderer never answers) or the deadline.
+    auto finish = [pending](bool ok, const QVariant &value) {
+        QObject::disconnect(pending->died);
+        pending->deadline.stop();
+        if (auto done = std::exchange(pending->done, nullptr))
+            done(ok, value);
+    };
+    pending->died = connect(this, &TQuorBrowser::renderProcessDied, this, [finish] { finish(false, QVariant()); });
+    pending->deadline.setSingleShot(true);
+    connect(&pending->deadline, &QTimer::timeout, this, [self, finish, wholeDeadline] {
+        // A short budget running out says nothing of the page; the whole
+        // deadline does.
+        if (self && wholeDeadline) {
+            ++self->scriptTimeouts_;
+            self->pageSilent_ = true;
+        }
+        finish(false, QVariant());
+    });
+    pending->deadline.start(timeoutMs);
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                         [finish](const QVariant &value) { finish(value.isValid(), value); });
 }
 
 bool WaitForBrowser(TQuorBrowser &browser, int level, QDeadlineTimer deadline)

@@ -87,8 +87,8 @@ public:
     // Stops a load that took too long. A page whose own script never yields
     // holds its renderer, and every later page of that site would wait on
     // it: a renderer that does not answer a trivial script within a second
-    // is ended, and the next load starts a new one. True when it was ended.
-    bool stopOverdueLoad();
+    // is ended, and the next load starts a new one; then() once that is done.
+    void stopOverdueLoad(std::function<void()> then);
     QString LocationURL() const;
     // The address of the latest navigation, also before any of it is shown.
     QString requestedAddress() const { return awaitedUrl_.toString(); }
@@ -117,6 +117,9 @@ public:
     // abandon() turns true. timeoutMs < 0: the script deadline.
     QVariant evaluate(const QString &script, bool *ok = nullptr, int timeoutMs = -1,
                       const std::function<bool()> &abandon = {});
+    // The same without waiting: done(ok, value) is called later, once, on
+    // this browser's thread.
+    void evaluateLater(const QString &script, int timeoutMs, std::function<void(bool ok, const QVariant &value)> done);
 
     // What templates do through the host objects lent to them. While access
     // is blocked (a run being stopped) every such call returns at once and
@@ -129,10 +132,14 @@ public:
     qint64 msSinceTemplateCall() const;
     // From a template's own thread: has work done on this browser's thread
     // and waits for it; false when access is blocked before it was done.
-    // The work is done by runTemplateCalls(), which the host calls while it
-    // waits for the template: never from inside the delivery of an event,
-    // where the engine's own answers could not arrive.
+    // The work runs from the delivery of an event (runTemplateCalls): it must
+    // not wait there for the engine, whose answers could not arrive inside
+    // it; work that needs the engine's answer ends later.
     bool callFromTemplateThread(const std::function<void()> &work);
+    // The same for work that ends later: it is started on this browser's
+    // thread with a finish() to call once done (at once, or from a callback).
+    using LaterWork = std::function<void(const std::function<void()> &finish)>;
+    bool callFromTemplateThreadLater(LaterWork work);
     void runTemplateCalls();
     // How many wake-up calls the page's scripts have logged (QuorPage's
     // ScriptWakeMessage): a wait that polls ends its pause when it changes.

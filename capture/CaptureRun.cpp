@@ -2,15 +2,15 @@
 
 #include "PageThumbnail.h"
 #include "RunWaits.h"
-#include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
+#include "RunView.h"
+#include "ExtraDataCollection.h"
 #include "plugins/TemplateActivation.h"
 #include "state/CaptureOptions.h"
 #include "state/CaughtFailure.h"
-#include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
@@ -22,35 +22,31 @@
 namespace {
 const QChar FieldSeparator(0x00A4);
 
-// A document handed to the template for one call.
-class LentDocument {
-public:
-    explicit LentDocument(TQuorBrowser *browser) : document_(new HostDocument(browser)) {}
-    ~LentDocument() { document_->Release(); }
-    IHostDocument *get() const { return document_; }
-
-private:
-    IHostDocument *document_;
-};
-
-// The exception being handled as a sentence of the run's ending. Only
-// inside a catch block.
-QString CaughtRunFailure()
+// A failure of the program as a sentence of the run's ending.
+QString RunFailure(const QString &cause)
 {
-    QString text = sApplicationProblem + QStringLiteral(": ") + CaughtFailureText();
+    QString text = sApplicationProblem + QStringLiteral(": ") + cause;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return text;
 }
 
-// How often a page whose renderer died is loaded again before the run ends.
-constexpr int RendererRestartsPerPage = 3;
 }
 
-CaptureRun::CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
-                       GridModel &lv, TemplateActivation &templates)
-    : state_(state), notices_(notices), options_(options), browsers_(browsers), lv_(lv), templates_(templates)
+CaptureRun::CaptureRun(RunView &view, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
+                       GridModel &lv, TemplateActivation &templates, ExtraDataCollection &extras)
+    : view_(view), notices_(notices), options_(options), browsers_(browsers), lv_(lv), templates_(templates),
+      extras_(extras)
 {
+    for (TQuorBrowser *b : {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist})
+        wait_.watch(*b);
+}
+
+CaptureRun::~CaptureRun()
+{
+    // A run cut off by the program's end: its callbacks must not come.
+    wait_.cancel();
+    templates_.thread().abandon();
 }
 
 QStringList CaptureRun::BufferLines(const QString &text)
@@ -94,8 +90,6 @@ QStringList CaptureRun::SplitRecordLine(const QString &line, int columns)
     return fields;
 }
 
-bool CaptureRun::stopAsked() const { return !state_.runBadge(); }
-
 void CaptureRun::blockTemplate(bool blocked)
 {
     for (TQuorBrowser *b : {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist})
@@ -104,78 +98,140 @@ void CaptureRun::blockTemplate(bool blocked)
 
 void CaptureRun::itiCaptureItemClick()
 {
-    FormState &state = state_;
-    AssistNavCount = 0;
+    extras_.AssistNavCount = 0;
     try {
         if (!templates_.PluginIsOK())
             return;
     } catch (...) {
         // Its message could not be shown; the run goes on and may say more.
-        state.setStatusLine(CaughtRunFailure());
+        view_.setStatusLine(RunFailure(CaughtFailureText()));
     }
-    if (!state.runBadge() && running_) {
-        // The previous run has been asked to stop and has not noticed yet;
-        // a new run starts only once it has ended.
+    if (running_ && stopRequested_) {
+        // The run has been asked to stop and has not ended yet; a new run
+        // starts only once it has.
         return;
     }
-    if (!state.runBadge() && templates_.thread().busy()) {
+    if (!running_ && templates_.thread().busy()) {
         notices_.showMessage(sTemplateStillRunning);
         return;
     }
-    state.setIndicator(sQuorWishes);
-    state.setWaitAnimation(true);
-    state.setRunBadge(!state.runBadge());
-    if (!state.runBadge()) {
-        if (ActivePlugin)
-            ActivePlugin->Instance()->SetStop(1);
-        // Whatever the template waits for on the browsers ends now.
-        blockTemplate(true);
-        state.setWaitAnimation(false);
-        return;
-    }
+    view_.setIndicator(sQuorWishes);
+    view_.setWaitAnimation(true);
+    if (running_)
+        requestStop();
+    else
+        start(RunRequest{resuming});
+}
 
+void CaptureRun::requestStop()
+{
+    if (!running_ || stopRequested_)
+        return;
+    stopRequested_ = true;
+    view_.setRunBadge(false);
+    if (TPlugin *plugin = templates_.active())
+        plugin->Instance()->SetStop(1);
+    // Whatever the template waits for on the browsers ends now.
+    blockTemplate(true);
+    view_.setWaitAnimation(false);
+    // Seen by the step under way once the caller is done: a stop asked from
+    // inside a step (a page's signal) must not end the run under it.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!running_)
+            return;
+        ticker_.finish();
+        templates_.thread().abandon();
+        wait_.poke();
+    }, Qt::QueuedConnection);
+}
+
+void CaptureRun::start(const RunRequest &request)
+{
+    if (running_)
+        return;
     running_ = true;
+    stopRequested_ = false;
+    request_ = request;
+    view_.setRunBadge(true);
     templates_.setRunGoing(true);
     blockTemplate(false);
-    ending_ = Ending::None;
-    endingReason_.clear();
-    detailPagesNotLoaded_ = 0;
-    linesInRun_ = 0;
+    outcome_ = RunOutcome();
     lastPageShown_ = QString();
     pagesMet_.clear();
     turnedByAddress_ = true;
     pagesWithoutNewRows_ = 0;
-    pagesInRun_ = 0;
     lastPageHadNoNext_ = false;
+    pagesTurned_ = 0;
     guardBrowsers(true);
-    const QDeadlineTimer settle(options_.pageDeadlineSeconds * 1000);
-    WaitUntil([&] { return browsers_.wb2.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
-    WaitUntil([&] { return browsers_.WBassist.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, settle);
+    // The two hidden browsers finish what they load before the template
+    // gets them.
+    wait_.until(
+        [this] {
+            return (browsers_.wb2.ReadyState() >= READYSTATE_COMPLETE
+                    && browsers_.WBassist.ReadyState() >= READYSTATE_COMPLETE)
+                   || stopAsked();
+        },
+        options_.pageDeadlineSeconds * 1000, [this](bool) { begin(); });
+}
+
+void CaptureRun::begin()
+{
     if (onRunBegins)
         onRunBegins();
     try {
-        if (!ActivePlugin)
+        TPlugin *plugin = templates_.active();
+        if (!plugin)
             throw std::runtime_error("the template went away");
-        ActivePlugin->Instance()->SetStop(0);
-        if (ActivePlugin->Instance()->IsSlowProcess())
-            state.setStatusPanel(2, sSlowProcess);
-        WriteDataInColumns();
+        plugin->Instance()->SetStop(0);
+        if (plugin->Instance()->IsSlowProcess())
+            view_.setStatusPanel(2, sSlowProcess);
     } catch (...) {
-        // The run ends by this failure: its outcome and caption say why.
-        cutShort(CaughtRunFailure());
-        showEnding();
-        notices_.showMessage(sApplicationProblemExit + QLatin1Char('\n') + CaughtFailureText());
+        failed(CaughtFailureText());
+        return;
     }
+    WriteDataInColumns();
+}
+
+void CaptureRun::failed(const QString &cause)
+{
+    if (pagesTurned_ > 0) {
+        // A page of the run failed: the run ends by it, as by a cut.
+        endPass(cutShort(RunFailure(cause)));
+        return;
+    }
+    // The run's own failure: its outcome and caption say why.
+    cutShort(RunFailure(cause));
+    showEnding();
+    notices_.showMessage(sApplicationProblemExit + QLatin1Char('\n') + cause);
+    finishRun();
+}
+
+void CaptureRun::step(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (...) {
+        failed(CaughtFailureText());
+    }
+}
+
+void CaptureRun::finishRun()
+{
     guardBrowsers(false);
     if (onRunEnds)
-        onRunEnds(ending_);
+        onRunEnds(outcome_.ending);
+    outcome_.rowsInGrid = lv_.rowCount();
     // A template told to stop gets a moment to return from its hook; one that
     // does not keeps the browsers closed to it.
-    if (templates_.thread().waitUntilIdle(500))
-        blockTemplate(false);
-    templates_.setRunGoing(false);
-    running_ = false;
-    emit runEnded();
+    templates_.thread().whenIdle(500, [this](bool idle) {
+        if (idle)
+            blockTemplate(false);
+        templates_.setRunGoing(false);
+        running_ = false;
+        stopRequested_ = false;
+        emit runEnded();
+        emit finished(outcome_);
+    });
 }
 
 void CaptureRun::guardBrowsers(bool running)
@@ -191,73 +247,59 @@ void CaptureRun::guardBrowsers(bool running)
 
 void CaptureRun::resetbuttons()
 {
-    FormState &state = state_;
-    state.setRunBadge(false);
+    view_.setRunBadge(false);
+    stopRequested_ = running_;
     try {
-        if (ActivePlugin)
-            ActivePlugin->Instance()->SetStop(0);
-        state.setStatusLine(sNoNextPage);
+        if (TPlugin *plugin = templates_.active())
+            plugin->Instance()->SetStop(0);
+        view_.setStatusLine(sNoNextPage);
         PageCounter = 1;
-        state.setWaitAnimation(false);
-        state.restoreLogo();
-        state.restoreControlMemo();
+        view_.setWaitAnimation(false);
+        view_.restoreLogo();
+        view_.restoreControlMemo();
     } catch (...) {
-        state.setStatusLine(CaughtRunFailure());
+        view_.setStatusLine(RunFailure(CaughtFailureText()));
     }
-}
-
-void CaptureRun::spinwait()
-{
-    WaitUntil([this] { return stopAsked(); }, QDeadlineTimer(options_.delaySeconds * 1000));
 }
 
 void CaptureRun::endSteps()
 {
     resetbuttons();
     notices_.playQuestionSound();
-    state_.setCaption(CaptionPrefix + sRunCompleted);
+    view_.setCaption(CaptionPrefix + sRunCompleted);
 }
 
 void CaptureRun::WriteDataInColumns()
 {
-    // Each page turned would be a pass nested in the previous one; a loop
-    // does the same, and the end steps of every page turned still run, the
-    // innermost first, once the last page is done.
-    int pagesTurned = 0;
-    for (;;) {
-        PassEnd end;
-        try {
-            end = runPass();
-        } catch (...) {
-            if (pagesTurned == 0)
-                throw; // the run's own failure: the toggle reports it
-            end = cutShort(CaughtRunFailure()); // the enclosing page ends it
-        }
-        if (end == PassEnd::TurnedPage) {
-            ++pagesTurned;
-            continue;
-        }
-        if (end == PassEnd::WithEndSteps)
-            endSteps();
-        for (int i = 0; i < pagesTurned; ++i)
-            endSteps();
-        showEnding();
-        return;
-    }
+    // Pages follow one another until a pass ends the run; the end steps of
+    // every page turned run then, once the last page is done.
+    pagesTurned_ = 0;
+    pass();
+}
+
+void CaptureRun::endPass(PassEnd end)
+{
+    if (end == PassEnd::WithEndSteps)
+        endSteps();
+    for (int i = 0; i < pagesTurned_; ++i)
+        endSteps();
+    showEnding();
+    finishRun();
 }
 
 void CaptureRun::showEnding()
 {
     // The end steps say "completed" for every page turned; the caption must
     // say how the run really ended.
-    if (ending_ == Ending::Completed && linesInRun_ == 0)
-        ending_ = Ending::NoRecords;
+    Ending &ending = outcome_.ending;
+    if (ending == Ending::Completed && outcome_.linesRead == 0)
+        ending = Ending::NoRecords;
     QString caption;
-    switch (ending_) {
+    switch (ending) {
     case Ending::Completed:
         caption = sRunCompleted;
         // A missed next link must not pass for a site of one page.
-        if (pagesInRun_ == 1 && lastPageHadNoNext_ && options_.autoTurn && !resuming)
+        if (outcome_.pages == 1 && lastPageHadNoNext_ && options_.autoTurn && !request_.resuming)
             caption += QLatin1Char(' ') + sOnePageOnly;
         break;
     case Ending::Stopped:
@@ -267,33 +309,34 @@ void CaptureRun::showEnding()
         caption = sRunNoRecords;
         break;
     case Ending::CutShort:
-        caption = sRunCutShort.arg(endingReason_);
+        caption = sRunCutShort.arg(outcome_.reason);
         break;
     case Ending::NotTurned:
         // not "completed": the pages stopped turning
-        caption = endingReason_.isEmpty() ? sNextPageNotAccessible : sRunEndedRepeating.arg(endingReason_);
+        caption = outcome_.reason.isEmpty() ? sNextPageNotAccessible : sRunEndedRepeating.arg(outcome_.reason);
         break;
     case Ending::None:
         return;
     }
-    if (detailPagesNotLoaded_ > 0)
-        caption += QLatin1Char(' ') + sDetailPagesNotLoaded.arg(detailPagesNotLoaded_);
-    state_.setCaption(CaptionPrefix + caption);
-    if (ending_ == Ending::CutShort || (ending_ == Ending::NotTurned && !endingReason_.isEmpty()))
-        state_.setStatusLine(endingReason_);
+    if (outcome_.detailPagesNotLoaded > 0)
+        caption += QLatin1Char(' ') + sDetailPagesNotLoaded.arg(outcome_.detailPagesNotLoaded);
+    outcome_.caption = caption.trimmed();
+    view_.setCaption(CaptionPrefix + caption);
+    if (ending == Ending::CutShort || (ending == Ending::NotTurned && !outcome_.reason.isEmpty()))
+        view_.setStatusLine(outcome_.reason);
 }
 
 CaptureRun::PassEnd CaptureRun::stopped()
 {
-    ending_ = Ending::Stopped;
+    outcome_.ending = Ending::Stopped;
     resetbuttons();
     return PassEnd::Quietly;
 }
 
 CaptureRun::PassEnd CaptureRun::endedRepeating(const QString &reason)
 {
-    ending_ = Ending::NotTurned;
-    endingReason_ = reason;
+    outcome_.ending = Ending::NotTurned;
+    outcome_.reason = reason;
     resetbuttons();
     notices_.playQuestionSound();
     return PassEnd::Quietly;
@@ -301,272 +344,160 @@ CaptureRun::PassEnd CaptureRun::endedRepeating(const QString &reason)
 
 CaptureRun::PassEnd CaptureRun::cutShort(const QString &reason)
 {
-    ending_ = Ending::CutShort;
-    endingReason_ = reason;
+    outcome_.ending = Ending::CutShort;
+    outcome_.reason = reason;
     resetbuttons();
     return PassEnd::Quietly;
 }
 
-bool CaptureRun::callTemplate(const char *hook, const std::function<void()> &call)
+void CaptureRun::pass()
 {
-    const QString name = ActivePlugin ? PluginText(ActivePlugin->Instance()->GetTemplateName()) : QString();
-    TemplateThread::Outcome outcome = TemplateThread::Outcome::Returned;
-    QString failure;
-    try {
-        outcome = templates_.thread().run(call, [this] { return stopAsked(); }, options_.pageDeadlineSeconds * 1000,
-                                          {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist});
-        if (outcome == TemplateThread::Outcome::Returned && ActivePlugin)
-            failure = PluginFailure(*ActivePlugin);
-    } catch (const std::exception &e) {
-        failure = QString::fromLatin1(hook) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        failure = QString::fromLatin1(hook);
-    }
-    if (outcome == TemplateThread::Outcome::Abandoned) {
-        stopped();
-        return false;
-    }
-    if (outcome == TemplateThread::Outcome::Silent) {
-        blockTemplate(true);
-        cutShort(sTemplateSilent.arg(name, QLatin1String(hook)));
-        return false;
-    }
-    if (!failure.isEmpty()) {
-        cutShort(sTemplateFailed.arg(name, failure));
-        return false;
-    }
-    return true;
+    awaitPage(browsers_.WB.LocationURL(), [this](bool loaded) {
+        if (!loaded)
+            return endPass(PassEnd::Quietly);
+        step([this] { pageLoaded(); });
+    });
 }
 
-bool CaptureRun::callOnLivePage(const char *hook, const std::function<void()> &call)
+void CaptureRun::pageLoaded()
 {
     TQuorBrowser &WB = browsers_.WB;
-    int restarts = 0;
-    int unanswered = 0;
-    for (;;) {
-        const int crashes = WB.renderCrashes();
-        const int timeouts = WB.scriptTimeouts();
-        if (WB.renderProcessAlive() && WB.pageAnswers() && !callTemplate(hook, call))
-            return false;
-        const bool silent = !WB.pageAnswers() || WB.scriptTimeouts() != timeouts;
-        const bool crashed = !WB.renderProcessAlive() || WB.renderCrashes() != crashes;
-        if (!silent && !crashed)
-            return true;
-        // What the template gave is not the page's: a page that does not
-        // answer (its own script holds it) or died under the template.
-        if (silent) {
-            if (++unanswered > options_.pageRetries) {
-                cutShort(sPageNotRead.arg(PageCounter - 1).arg(WB.LocationURL()).arg(options_.pageDeadlineSeconds));
-                return false;
-            }
-            WB.stopOverdueLoad();
-        } else if (++restarts > RendererRestartsPerPage) {
-            cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
-            return false;
-        }
-        WB.Refresh();
-        if (!waitForPage(WB.LocationURL()))
-            return false;
-    }
-}
-
-bool CaptureRun::readPage()
-{
-    struct Read {
-        QString text;
-        int notLoaded = 0;
-    };
-    auto read = std::make_shared<Read>();
-    QPointer<TQuorBrowser> browser(&browsers_.WB);
-    if (!callOnLivePage("ExtractData", [read, browser] {
-            LentDocument document(browser.data());
-            const TPlugin &plugin = *ActivePlugin;
-            read->text = PluginText(plugin.Instance()->ExtractData(document.get()), plugin);
-            if (IPluginDetails *details = plugin.Details())
-                read->notLoaded = details->DetailPagesNotLoaded();
-        }))
-        return false;
-    buffer_ = read->text;
-    detailPagesNotLoaded_ += read->notLoaded;
-    return true;
-}
-
-bool CaptureRun::askNextPage(bool &hasNext, QString &nextAddress)
-{
-    struct Next {
-        bool exists = false;
-        QString address;
-    };
-    auto next = std::make_shared<Next>();
-    QPointer<TQuorBrowser> browser(&browsers_.WB);
-    if (!callOnLivePage("GetNextPage", [next, browser] {
-            LentDocument document(browser.data());
-            const char16_t *address = nullptr;
-            next->exists = ActivePlugin->Instance()->GetNextPage(document.get(), &address);
-            next->address = PluginText(address);
-        }))
-        return false;
-    hasNext = next->exists;
-    nextAddress = next->address;
-    return true;
-}
-
-bool CaptureRun::waitForPage(const QString &address)
-{
-    TQuorBrowser &WB = browsers_.WB;
-    const int deadlineMs = options_.pageDeadlineSeconds * 1000;
-    int failures = 0;
-    int restarts = 0;
-    for (;;) {
-        const int crashes = WB.renderCrashes();
-        const bool complete =
-            WaitUntil([&] { return WB.ReadyState() >= READYSTATE_COMPLETE || stopAsked(); }, QDeadlineTimer(deadlineMs))
-            && WB.ReadyState() >= READYSTATE_COMPLETE;
-        if (stopAsked()) {
-            stopped();
-            return false;
-        }
-        const bool crashed = WB.renderCrashes() != crashes;
-        if (complete && !crashed && WB.lastLoadSucceeded())
-            return true;
-        const QString reason = complete ? WB.lastLoadError()
-                                        : sPageDidNotFinish.arg(options_.pageDeadlineSeconds);
-        if (!complete)
-            WB.stopOverdueLoad();
-        const bool giveUp = crashed ? ++restarts > RendererRestartsPerPage : ++failures > options_.pageRetries;
-        if (giveUp) {
-            cutShort(sPageNotLoaded.arg(PageCounter).arg(address.isEmpty() ? WB.LocationURL() : address, reason));
-            return false;
-        }
-        // A longer pause before each new try; a stop ends it.
-        WaitUntil([this] { return stopAsked(); }, QDeadlineTimer(2000 * (failures + restarts)));
-        if (stopAsked()) {
-            stopped();
-            return false;
-        }
-        if (address.isEmpty())
-            WB.Refresh();
-        else
-            WB.Navigate(address);
-    }
-}
-
-CaptureRun::PassEnd CaptureRun::runPass()
-{
-    FormState &state = state_;
-    TQuorBrowser &WB = browsers_.WB;
-    if (!waitForPage(WB.LocationURL()))
-        return PassEnd::Quietly;
-    if (!templates_.PluginIsOK() || !state.runBadge())
-        return stopped();
+    if (!templates_.PluginIsOK() || stopAsked())
+        return endPass(stopped());
     ++PageCounter;
-    const int page = PageCounter - 1;
-    state.setCaption(CaptionPrefix + sExtractionStarted);
+    page_ = PageCounter - 1;
+    view_.setCaption(CaptionPrefix + sExtractionStarted);
     // A redirect may lead back to a page of this run; the page before is
     // told by its records below.
     if (turnedByAddress_) {
         const int earlier = pagesMet_.atAddress(WB.LocationURL());
-        if (earlier > 0 && earlier < page - 1)
-            return endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier));
+        if (earlier > 0 && earlier < page_ - 1)
+            return endPass(endedRepeating(sPageCameBack.arg(page_).arg(WB.LocationURL()).arg(earlier)));
     }
+    readPage([this](bool read) {
+        if (!read)
+            return endPass(PassEnd::Quietly);
+        step([this] { pageRead(); });
+    });
+}
 
-    if (!readPage())
-        return PassEnd::Quietly;
-
+void CaptureRun::pageRead()
+{
+    TQuorBrowser &WB = browsers_.WB;
+    const int page = page_;
     // The page was reached when its text differs from the last page's, as the
     // indicator shows them. The indicator itself cannot tell: the working
     // browser's handler writes into it whenever a detail page is left, and
     // two visits of the same detail page in a row read as a page not turned.
     QString shown = buffer_;
     shown.replace(FieldSeparator, QLatin1Char('\t'));
-    state.setIndicator(shown);
-    const bool turned = lastPageShown_.isNull() || state.indicator() != lastPageShown_;
-    lastPageShown_ = state.indicator();
+    view_.setIndicator(shown);
+    const bool turned = lastPageShown_.isNull() || view_.indicator() != lastPageShown_;
+    lastPageShown_ = view_.indicator();
     browsers_.wb2.Navigate(BlankPage);
     if (!turned) {
-        state.setCaption(CaptionPrefix + sNextPageNotAccessible);
-        ending_ = Ending::NotTurned;
+        view_.setCaption(CaptionPrefix + sNextPageNotAccessible);
+        outcome_.ending = Ending::NotTurned;
         resetbuttons();
         notices_.playQuestionSound();
         notices_.showAlertServer();
-        state.setIndicator(sQuorSmiles);
-        return PassEnd::Quietly;
+        view_.setIndicator(sQuorSmiles);
+        return endPass(PassEnd::Quietly);
     }
     // Records turned in place that an earlier page showed: the pages go
     // round (the page just before was told above).
     if (!turnedByAddress_) {
         if (const int earlier = pagesMet_.withRecords(buffer_))
-            return endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier));
+            return endPass(endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier)));
     }
     pagesMet_.note(page, turnedByAddress_ ? WB.LocationURL() : QString(), buffer_);
 
-    int linesRead = 0;
-    int rowsAdded = 0;
-    addRows(linesRead, rowsAdded);
-    linesInRun_ += linesRead;
-    ++pagesInRun_;
-    pagesWithoutNewRows_ = rowsAdded > 0 ? 0 : pagesWithoutNewRows_ + 1;
-    const QString pageAddress = WB.LocationURL();
+    addRows(pageLines_, pageRowsAdded_);
+    outcome_.linesRead += pageLines_;
+    outcome_.rowsAdded += pageRowsAdded_;
+    ++outcome_.pages;
+    pagesWithoutNewRows_ = pageRowsAdded_ > 0 ? 0 : pagesWithoutNewRows_ + 1;
+    pageAddress_ = WB.LocationURL();
 
     browsers_.wb2.Navigate(BlankPage);
     trimMemory_();
 
+    if (!templates_.active()) {
+        nextPageKnown(true, false, QString());
+        return;
+    }
+    askNextPage([this](bool asked, bool hasNext, const QString &nextAddress) {
+        step([=, this] { nextPageKnown(asked, hasNext, nextAddress); });
+    });
+}
+
+void CaptureRun::nextPageKnown(bool asked, bool hasNext, const QString &nextAddress)
+{
     // The page's line is told once its rows are kept: a line on the screen
     // means the rows are safe.
-    const auto kept = [&](const QString &next) {
-        if (onPageKept)
-            onPageKept(page, pageAddress, next);
-        emit pageTaken(page, linesRead, rowsAdded, lv_.rowCount());
-    };
-    if (!ActivePlugin) {
-        kept(QString());
-        ending_ = Ending::Completed;
-        return PassEnd::WithEndSteps;
-    }
-    bool hasNext = false;
-    QString nextAddress;
-    const bool asked = askNextPage(hasNext, nextAddress);
-    kept(asked && hasNext ? nextAddress : QString());
+    const QString next = asked && hasNext ? nextAddress : QString();
+    if (onPageKept)
+        onPageKept(page_, pageAddress_, next);
+    emit pageTaken(page_, pageLines_, pageRowsAdded_, lv_.rowCount(), pageAddress_);
     if (!asked)
-        return PassEnd::Quietly;
+        return endPass(PassEnd::Quietly);
+    if (!templates_.active()) {
+        outcome_.ending = Ending::Completed;
+        return endPass(PassEnd::WithEndSteps);
+    }
     lastPageHadNoNext_ = !hasNext;
     if (!hasNext || !options_.autoTurn) {
-        ending_ = Ending::Completed;
-        return PassEnd::WithEndSteps;
+        outcome_.ending = Ending::Completed;
+        return endPass(PassEnd::WithEndSteps);
     }
     if (options_.pagesWithoutNewRows > 0 && pagesWithoutNewRows_ >= options_.pagesWithoutNewRows)
-        return endedRepeating(sNoNewRowsFor.arg(pagesWithoutNewRows_));
-    ProcessPendingEvents();
-    if (!state.runBadge())
-        return stopped();
+        return endPass(endedRepeating(sNoNewRowsFor.arg(pagesWithoutNewRows_)));
+    if (stopAsked())
+        return endPass(stopped());
+    const int page = page_;
+    TQuorBrowser &WB = browsers_.WB;
     if (!nextAddress.isEmpty()) {
         if (WB.localFilesRefused() && IsLocalFileAddress(nextAddress))
-            return cutShort(sNextPageIsLocalFile.arg(page).arg(nextAddress));
+            return endPass(cutShort(sNextPageIsLocalFile.arg(page).arg(nextAddress)));
         // The page itself again is the page not turned, told as always.
         const int earlier = pagesMet_.atAddress(nextAddress);
         if (earlier > 0 && earlier < page)
-            return endedRepeating(sPageCameBack.arg(page + 1).arg(nextAddress).arg(earlier));
+            return endPass(endedRepeating(sPageCameBack.arg(page + 1).arg(nextAddress).arg(earlier)));
     }
     turnedByAddress_ = !nextAddress.isEmpty();
-    const QString message = nextAddress.isEmpty() ? sTryingNextPage
-                                                  : sNavigatingTo + nextAddress;
-    state.setStatusLine(message);
+    const QString message = nextAddress.isEmpty() ? sTryingNextPage : sNavigatingTo + nextAddress;
+    view_.setStatusLine(message);
     if (!nextAddress.isEmpty())
         WB.Navigate(nextAddress);
-    spinwait();
+    // The chosen delay between pages; a stop ends it at once.
+    wait_.pause(options_.delaySeconds * 1000, [this] { return stopAsked(); },
+                [this, nextAddress, message] { step([=, this] { turnPage(nextAddress, message); }); });
+}
+
+void CaptureRun::turnPage(const QString &nextAddress, const QString &message)
+{
     if (stopAsked())
-        return stopped();
+        return endPass(stopped());
+    const auto arrive = [this, nextAddress] {
+        extras_.AssistNavCount = -1;
+        awaitPage(nextAddress, [this](bool loaded) {
+            if (!loaded)
+                return endPass(PassEnd::Quietly);
+            step([this] {
+                if (thumbnails_) {
+                    const QImage thumbnail = WebBrowserScreenShot(browsers_.WB, QString::number(PageCounter), grabCanvas_);
+                    if (!thumbnail.isNull())
+                        view_.setThumbnail(thumbnail);
+                }
+                ++pagesTurned_;
+                pass();
+            });
+        });
+    };
     if (captionScrolling_)
-        scrollcaption(state, message);
-    AssistNavCount = -1;
-    if (!waitForPage(nextAddress))
-        return PassEnd::Quietly;
-    if (thumbnails_) {
-        const QImage thumbnail = WebBrowserScreenShot(WB, QString::number(PageCounter), grabCanvas_);
-        if (!thumbnail.isNull())
-            state.setThumbnail(thumbnail);
-    }
-    return PassEnd::TurnedPage;
+        ticker_.start(view_, message, arrive);
+    else
+        arrive();
 }
 
 void CaptureRun::addRows(int &linesRead, int &rowsAdded)
@@ -575,6 +506,7 @@ void CaptureRun::addRows(int &linesRead, int &rowsAdded)
     const QStringList lines = BufferLines(buffer_);
     const int columns = grid.columnCount();
     linesRead = lines.size();
+    rowsAdded = 0;
     for (const QString &line : lines) {
         if (!grid.FlatLineIsAlreadyInGrid(line)) {
             const QStringList items = SplitRecordLine(line, columns);
@@ -588,4 +520,4 @@ void CaptureRun::addRows(int &linesRead, int &rowsAdded)
     }
 }
 
-void CaptureRun::updatecount() { state_.showLineCount(lv_.rowCount(), sLinesInGrid); }
+void CaptureRun::updatecount() { view_.showLineCount(lv_.rowCount(), sLinesInGrid); }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PagesMet.h"
+#include "RunOutcome.h"
 #include "RunWaits.h"
 #include "browser/BrowserSet.h"
 
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -12,50 +12,55 @@
 
 #include <functional>
 
-class FormState;
+class ExtraDataCollection;
 class GridModel;
 class Notices;
+class RunView;
 class TemplateActivation;
 struct CaptureOptions;
 
-// A capture run: started and stopped by one toggle, it takes the records of
-// the page in the main browser into the grid, turns to the next page and
-// goes on until the template reports no further page or the user stops.
-// Every wait has a deadline and gives way to a stop at once; a page that
-// does not load is tried again, then the run ends saying why.
+// A capture run: it takes the records of the page in the main browser into
+// the grid, turns to the next page and goes on until the template reports
+// no further page or it is asked to stop. It never waits in place: each
+// step ends by asking for an event (a page loaded, the template's hook
+// returned, a timer) and the next step runs when it comes. Every wait has a
+// deadline and gives way to a stop; a page that does not load is tried
+// again, then the run ends saying why.
 class CaptureRun : public QObject {
     Q_OBJECT
 public:
-    // How the last run ended.
-    enum class Ending {
-        None,      // no run yet
-        Completed, // the template reported no further page, or automatic turns are off
-        Stopped,   // by the user
-        NotTurned, // the page showed the same records again, a page came back, or
-                   // pages brought nothing new for too long; endingReason() says which
-        NoRecords, // not one record in the whole run
-        CutShort,  // a page or the template failed; endingReason() says how
-    };
+    using Ending = RunEnding;
 
-    // options are read at each page; templates says whether a template is
-    // active and runs its hooks.
-    CaptureRun(FormState &state, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
-               GridModel &lv, TemplateActivation &templates);
+    // options are read at each page; templates holds the template the run
+    // uses and the thread its hooks run on.
+    CaptureRun(RunView &view, Notices &notices, const CaptureOptions &options, BrowserSet browsers, GridModel &lv,
+               TemplateActivation &templates, ExtraDataCollection &extras);
+    ~CaptureRun() override;
 
-    // The Capture toggle of the side bar and the toolbar.
+    // Starts a run with the active template and returns; finished() tells
+    // how it ended. Nothing happens while a run goes on.
+    void start(const RunRequest &request);
+    // Asks the run under way to stop: seen at its next step, whatever it
+    // waits for.
+    void requestStop();
+
+    // The Capture toggle of the side bar and the toolbar: starts a run, or
+    // asks the one under way to stop.
     void itiCaptureItemClick();
     void acCaptureExecute() { itiCaptureItemClick(); }
 
     // Ends a run: the flag, the template, the counters and the pictures.
     void resetbuttons();
-    // Waits the chosen delay between pages; a stop ends it at once.
-    void spinwait();
-    // The body of a run: one page after another.
+    // The body of a run: one page after another, from the page WB shows.
     void WriteDataInColumns();
 
     bool isRunning() const { return running_; }
-    // Set while a run that goes on with an earlier one starts.
+    // Set while the toggle starts a run that goes on with an earlier one.
     bool resuming = false;
+    // The number the next page read gets, plus one; 1 at rest. A resumed
+    // run starts from the journal's page.
+    int pageCounter() const { return PageCounter; }
+    void setPageCounter(int page) { PageCounter = page; }
     // The caption ticker between pages; a front end without a caption turns
     // it off.
     void setCaptionScrolling(bool on) { captionScrolling_ = on; }
@@ -64,10 +69,12 @@ public:
     // page just for it.
     void setThumbnails(bool on) { thumbnails_ = on; }
 
-    Ending ending() const { return ending_; }
-    QString endingReason() const { return endingReason_; }
+    // How the last run ended.
+    const RunOutcome &outcome() const { return outcome_; }
+    Ending ending() const { return outcome_.ending; }
+    QString endingReason() const { return outcome_.reason; }
     // Detail pages of the last run that the template could not load.
-    int detailPagesNotLoaded() const { return detailPagesNotLoaded_; }
+    int detailPagesNotLoaded() const { return outcome_.detailPagesNotLoaded; }
 
     // Where a record goes once it is known to be new; straight into the
     // grid when unset. The journal takes the rows this way.
@@ -91,62 +98,86 @@ public:
 
 signals:
     // After the rows of a page went into the grid and were kept (onPageKept).
-    void pageTaken(int page, int linesRead, int rowsAdded, int rowsInGrid);
+    void pageTaken(int page, int linesRead, int rowsAdded, int rowsInGrid, const QString &address);
+    // After each page read: the detail pages of that page the template
+    // could not load.
+    void detailPagesRead(int page, int notLoaded);
+    // Once a run has ended and let go of the template.
+    void finished(const RunOutcome &outcome);
     void runEnded();
 
 private:
-    enum class PassEnd { Quietly, WithEndSteps, TurnedPage };
-    PassEnd runPass();
+    enum class PassEnd { Quietly, WithEndSteps };
+    using Then = std::function<void(bool goOn)>;
+
+    void begin();
+    void pass();
+    void pageLoaded();
+    void pageRead();
+    void nextPageKnown(bool asked, bool hasNext, const QString &nextAddress);
+    void turnPage(const QString &nextAddress, const QString &message);
+    void endPass(PassEnd end);
+    void finishRun();
+    // Runs a step; a failure it throws ends the run saying so.
+    void step(const std::function<void()> &body);
+    void failed(const QString &reason);
+
     void endSteps();
     void showEnding();
     void addRows(int &linesRead, int &rowsAdded);
     void updatecount();
-    bool stopAsked() const;
+    bool stopAsked() const { return stopRequested_; }
     void blockTemplate(bool blocked);
     PassEnd cutShort(const QString &reason);
     PassEnd stopped();
     // Ends a run whose pages bring nothing new.
     PassEnd endedRepeating(const QString &reason);
-    // Where the page WB shows now was met before in this run: its number,
-    // or 0. Pages reached by an address are known by it; pages turned in
-    // place by their records.
     // Sets up what a run begins with: its deadlines and what it may open.
     void guardBrowsers(bool running);
 
-    // The template's hooks, on its own thread; false when the run must end
-    // (ending_ says why).
-    bool readPage();
-    bool askNextPage(bool &hasNext, QString &nextAddress);
-    bool callTemplate(const char *hook, const std::function<void()> &call);
+    // The template's hooks, on its own thread; then(false) when the run
+    // must end (the ending says why).
+    void readPage(Then then);
+    void askNextPage(std::function<void(bool asked, bool hasNext, const QString &address)> then);
+    void callTemplate(const char *hook, std::function<void()> call, Then then);
     // The same on the page WB shows; a page whose renderer died meanwhile is
-    // loaded again and the hook called again.
-    // A page that gives no answer to the template's scripts within the read
-    // deadline is loaded again, then the run ends.
-    bool callOnLivePage(const char *hook, const std::function<void()> &call);
+    // loaded again and the hook called again. A page that gives no answer to
+    // the template's scripts within the read deadline is loaded again, then
+    // the run ends.
+    void callOnLivePage(const char *hook, std::function<void()> call, Then then);
+    void callOnLivePageAgain(const char *hook, std::function<void()> call, Then then, int restarts, int unanswered);
     // Waits for WB to finish the page it loads, trying again as the options
-    // say; false when the run must end.
-    bool waitForPage(const QString &address);
+    // say.
+    void awaitPage(const QString &address, Then then, int failures = 0, int restarts = 0);
 
-    FormState &state_;
+    RunView &view_;
     Notices &notices_;
     const CaptureOptions &options_;
     BrowserSet browsers_;
     GridModel &lv_;
     TemplateActivation &templates_;
+    ExtraDataCollection &extras_;
+    RunWait wait_;
+    CaptionTicker ticker_;
+    int PageCounter = 1;
     QString buffer_;   // what the template gave for the last page it read
     bool running_ = false;
+    bool stopRequested_ = false;
     bool captionScrolling_ = true;
     bool thumbnails_ = true;
     QImage grabCanvas_;     // the page's picture for its thumbnail, reused from page to page
     MemoryTrim trimMemory_;
-    Ending ending_ = Ending::None;
-    QString endingReason_;
-    int detailPagesNotLoaded_ = 0;
-    int linesInRun_ = 0;
+    RunRequest request_;
+    RunOutcome outcome_;
+    int pagesTurned_ = 0;
     QString lastPageShown_; // the last page's text as the indicator showed it
     PagesMet pagesMet_;
     bool turnedByAddress_ = true;          // the page now shown was reached by an address
     int pagesWithoutNewRows_ = 0;
-    int pagesInRun_ = 0;
     bool lastPageHadNoNext_ = false;       // the template found no next page on the last page
+    // The page being taken.
+    int page_ = 0;
+    int pageLines_ = 0;
+    int pageRowsAdded_ = 0;
+    QString pageAddress_;
 };

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-class FormState;
+#include <functional>
+
 class Notices;
+class RunView;
+class TPlugin;
 class TQuorBrowser;
 
 // The host's share of collecting extra data from detail pages: the on/off
@@ -11,8 +14,10 @@ class TQuorBrowser;
 // visits.
 class ExtraDataCollection {
 public:
+    // The template told of the switch, or none.
+    using ActiveTemplate = std::function<TPlugin *()>;
     // makerSiteName is read at each use.
-    ExtraDataCollection(FormState &state, Notices &notices, const QString &makerSiteName);
+    ExtraDataCollection(RunView &view, Notices &notices, ActiveTemplate activeTemplate, const QString &makerSiteName);
 
     // The "Collect email and other data" button after the user toggled it.
     // Returns the state the button must show: without a template it goes
@@ -33,10 +38,14 @@ public:
     // Before each web navigation of the assistant browser: the page it
     // leaves, and the caption ticker.
     void AssistantProgress(TQuorBrowser &assistant);
+    // The caption ticker of the assistant's navigations: 0 when a template
+    // is opened or a run starts, -1 at each page turned.
+    int AssistNavCount = 0;
 
 private:
-    FormState &state_;
+    RunView &state_;
     Notices &notices_;
+    ActiveTemplate activeTemplate_;
     const QString &makerSiteName_;
     bool wantsEmail_ = false;
 };

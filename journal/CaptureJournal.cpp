@@ -328,7 +328,7 @@ void CaptureJournal::commitPage(int pageNumber, const QString &address, const QS
     }
 }
 
-void CaptureJournal::endRun(RunOutcome outcome)
+void CaptureJournal::endRun(RunEnd outcome)
 {
     settle();
     requireFollowing();

@@ -25,7 +25,7 @@ struct Row;
 
 // How a capture run ended, as far as the journal knows. A run that never
 // recorded its end was cut off by a crash or a kill.
-enum class RunOutcome { Completed = 1, Stopped = 2, CutShort = 3, Unfinished = 0 };
+enum class RunEnd { Completed = 1, Stopped = 2, CutShort = 3, Unfinished = 0 };
 
 // What the journal holds of a grid that was changed since it was last saved.
 struct UnsavedGrid {
@@ -44,7 +44,7 @@ struct ResumeInfo {
     QString lastPageAddress;
     QString nextAddress; // empty: the template turns the page by a button
     int pageCount = 0;
-    RunOutcome outcome = RunOutcome::Unfinished;
+    RunEnd outcome = RunEnd::Unfinished;
     // What the last run was started with, as its starter gave it (empty:
     // nothing kept, a file of an older program).
     QByteArray runSettings;
@@ -147,7 +147,7 @@ public:
     // asking for the next page. Raises the JournalError of a page that could
     // not be written.
     void waitUntilKept() { settle(); }
-    void endRun(RunOutcome outcome);
+    void endRun(RunEnd outcome);
 
     // ---- grid commands, done on the grid and recorded
     // Positions as the grid stands; out of range ones are passed over.

@@ -87,7 +87,7 @@ std::optional<ResumeInfo> CaptureJournal::resumeInfo() const
     SqliteStatement end(*db_, "SELECT number FROM log WHERE kind = ?1 AND seq > ?2 ORDER BY seq DESC LIMIT 1");
     end.bind(1, JournalStep::RunEnd).bind(2, lastStart);
     if (end.step())
-        info.outcome = static_cast<RunOutcome>(end.integer(0));
+        info.outcome = static_cast<RunEnd>(end.integer(0));
     end.reset();
     return info;
 }

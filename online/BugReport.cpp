@@ -1,7 +1,7 @@
 #include "BugReport.h"
 
 #include "browser/QuorBrowser.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/CaughtFailure.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
@@ -14,8 +14,10 @@
 
 const QString BugReport::SupportAddress = QStringLiteral("support@quorware.example");
 
-BugReport::BugReport(Notices &notices, TQuorBrowser &WB, OpenMail openMail, ShowByHand showByHand)
-    : notices_(notices), WB_(WB), openMail_(std::move(openMail)), showByHand_(std::move(showByHand))
+BugReport::BugReport(Notices &notices, TQuorBrowser &WB, ActiveTemplate activeTemplate, OpenMail openMail,
+                     ShowByHand showByHand)
+    : notices_(notices), WB_(WB), activeTemplate_(std::move(activeTemplate)), openMail_(std::move(openMail)),
+      showByHand_(std::move(showByHand))
 {
     if (!openMail_)
         openMail_ = &BugReport::OpenWithDesktop;
@@ -72,13 +74,14 @@ QUrl BugReport::Address(const QString &templateName, const QString &applicationN
 
 void BugReport::acBugReportExecute()
 {
-    if (!ActivePlugin) {
+    const TPlugin *active = activeTemplate_ ? activeTemplate_() : nullptr;
+    if (!active) {
         notices_.showMessage(sNoPluginLoaded);
         return;
     }
     QString name;
     try {
-        name = PluginText(ActivePlugin->Instance()->GetTemplateName());
+        name = PluginText(active->Instance()->GetTemplateName());
         if (openMail_(Address(name, CaptionPrefix, ProgramVersion)))
             return;
     } catch (...) {

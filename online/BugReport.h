@@ -6,6 +6,7 @@
 #include <functional>
 
 class Notices;
+class TPlugin;
 class TQuorBrowser;
 
 // The maker's support: a prepared bug-report e-mail naming the active
@@ -18,8 +19,12 @@ public:
     // the message (subject and body).
     using ShowByHand = std::function<void(const QString &to, const QString &message)>;
 
+    // The template the report is about, or none.
+    using ActiveTemplate = std::function<const TPlugin *()>;
+
     // WB opens the web site. openMail: the desktop's mail program by default.
-    BugReport(Notices &notices, TQuorBrowser &WB, OpenMail openMail = {}, ShowByHand showByHand = {});
+    BugReport(Notices &notices, TQuorBrowser &WB, ActiveTemplate activeTemplate, OpenMail openMail = {},
+              ShowByHand showByHand = {});
 
     // Hands the mail address to the desktop; without a template, says so.
     // When no mail program takes it, the report is shown to be sent by hand.
@@ -51,6 +56,7 @@ public:
 private:
     Notices &notices_;
     TQuorBrowser &WB_;
+    ActiveTemplate activeTemplate_;
     OpenMail openMail_;
     ShowByHand showByHand_;
 };

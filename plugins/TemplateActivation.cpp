@@ -1,6 +1,6 @@
 #include "TemplateActivation.h"
 
-#include "ActivePlugin.h"
+#include "PluginText.h"
 #include "PageTextFetcher.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
@@ -18,9 +18,9 @@
 
 #include <stdexcept>
 
-QString TemplateCallFailed(const char *hook, const QString &cause)
+QString TemplateCallFailed(const TPlugin *plugin, const char *hook, const QString &cause)
 {
-    const QString file = ActivePlugin ? QFileInfo(ActivePlugin->FileName()).fileName() : QString();
+    const QString file = plugin ? QFileInfo(plugin->FileName()).fileName() : QString();
     return sTemplateFailed.arg(file, QLatin1String(hook) + QStringLiteral(": ") + cause);
 }
 
@@ -32,6 +32,10 @@ TemplateActivation::TemplateActivation(FormState &state, Notices &notices, const
 
 TemplateActivation::~TemplateActivation()
 {
+    // A hook that never returned may still run the template's code: its
+    // library stays loaded till the process ends.
+    if (thread_.busy())
+        (void)active_.release();
     for (IHostBrowser *lent : {lentWorking_, lentAssist_})
         if (lent)
             lent->Release();
@@ -39,7 +43,7 @@ TemplateActivation::~TemplateActivation()
 
 bool TemplateActivation::PluginIsOK()
 {
-    if (ActivePlugin)
+    if (active_)
         return true;
     try {
         notices_.showMessage(sNoTemplate);
@@ -67,13 +71,14 @@ void TemplateActivation::loadtemplate(const QString &s)
     if (!mayReplaceTemplate())
         return;
     // The old template goes first, its code unloaded after it is released.
-    ActivePlugin.reset();
+    active_.reset();
     state_.setUpdatePluginVisible(false);
-    AssistNavCount = 0;
+    if (onReplacing)
+        onReplacing();
     try {
-        ActivePlugin = std::make_unique<TPlugin>(s);
-        ActivePlugin->SetVariables(variables_);
-        IPlugin *plugin = ActivePlugin->Instance();
+        active_ = std::make_unique<TPlugin>(s);
+        active_->SetVariables(variables_);
+        IPlugin *plugin = active_->Instance();
         state_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
         checkForTemplateUpdate(s);
 
@@ -99,15 +104,15 @@ void TemplateActivation::loadtemplate(const QString &s)
         state_.restoreControlMemo();
         lendBrowser();
         GetColWidths(lv_, columns, PluginText(plugin->GetColumnWidths()));
-        ActivePlugin->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
+        active_->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
         // Detail pages read from their text go to the records' site only.
-        ActivePlugin->SetDetailPagesAtOnce(
+        active_->SetDetailPagesAtOnce(
             [this] { return (detailLimits_ ? detailLimits_() : BrowserPool::Limits{}).ofOneSite(); });
         // Made once a template file needs it: it mirrors every cookie.
-        if (ActivePlugin->RunsFile()) {
+        if (active_->RunsFile()) {
             if (!pageTexts_)
                 pageTexts_ = std::make_shared<PageTextFetcher>(*browsers_.wb2.page()->profile());
-            ActivePlugin->SetPageTexts(pageTexts_);
+            active_->SetPageTexts(pageTexts_);
         }
         if (onActivated)
             onActivated();
@@ -126,7 +131,7 @@ void TemplateActivation::refuseTemplate(const QString &message)
 {
     // A template refused is never used: a capture with it would fill the
     // wrong number of columns.
-    ActivePlugin.reset();
+    active_.reset();
     state_.setUpdatePluginVisible(false);
     state_.setCaption(CaptionPrefix + sWelcome);
     state_.setStatusPanel(1, QString());
@@ -156,7 +161,7 @@ void TemplateActivation::checkForTemplateUpdate(const QString &s)
 
 void TemplateActivation::lendBrowser()
 {
-    IPlugin *plugin = ActivePlugin->Instance();
+    IPlugin *plugin = active_->Instance();
     if (!plugin->WantsBrowser())
         return;
     // The host keeps its own reference to each browser it lends.
@@ -181,16 +186,16 @@ void TemplateActivation::releaseTemplate()
 {
     if (thread_.busy() && !thread_.waitUntilIdle(1000)) {
         // Its code may still run: the library must stay loaded till the end.
-        (void)ActivePlugin.release();
+        (void)active_.release();
         return;
     }
     try {
-        if (ActivePlugin && !PluginText(ActivePlugin->Instance()->GetTemplateName()).isEmpty())
-            ActivePlugin.reset();
+        if (active_ && !PluginText(active_->Instance()->GetTemplateName()).isEmpty())
+            active_.reset();
     } catch (...) {
         // At closing or before another template: nobody is left to ask, the
         // template stays loaded.
-        qWarning("%s", qPrintable(TemplateCallFailed("GetTemplateName", CaughtFailureText())));
+        qWarning("%s", qPrintable(callFailed("GetTemplateName", CaughtFailureText())));
     }
 }
 

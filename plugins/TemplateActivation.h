@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IPlugins.h"
 #include "TemplateThread.h"
 #include "browser/BrowserPool.h"
 #include "browser/BrowserSet.h"
@@ -18,9 +19,9 @@ class PageTextFetcher;
 class QTimer;
 struct MakerSite;
 
-// The message for a call of the active template that failed: the template
-// named by its file (its own name may be what failed), the hook and the cause.
-QString TemplateCallFailed(const char *hook, const QString &cause);
+// The message for a call of a template that failed: the template named by
+// its file (its own name may be what failed), the hook and the cause.
+QString TemplateCallFailed(const TPlugin *plugin, const char *hook, const QString &cause);
 
 // Making a template library the active template: loading it, checking the
 // maker's site for a newer copy, naming the window after it, opening its
@@ -37,6 +38,17 @@ public:
 
     TemplateActivation(const TemplateActivation &) = delete;
     TemplateActivation &operator=(const TemplateActivation &) = delete;
+
+    // The active template, or none. It is replaced only by loadtemplate()
+    // and released with this object.
+    TPlugin *active() const { return active_.get(); }
+    // The message for a call of the active template that failed: the
+    // template named by its file (its own name may be what failed), the hook
+    // and the cause.
+    QString callFailed(const char *hook, const QString &cause) const
+    {
+        return TemplateCallFailed(active(), hook, cause);
+    }
 
     // Every failure is told to the user and swallowed. While a capture runs
     // the template in use stays: opening another is refused with a message.
@@ -60,6 +72,8 @@ public:
     // handed to each template opened from now on.
     void setTemplateVariables(filetemplate::TemplateVariables variables) { variables_ = std::move(variables); }
 
+    // Called as the active template is let go for another.
+    std::function<void()> onReplacing;
     // Called once a template became the active one and shaped the grid.
     std::function<void()> onActivated;
 
@@ -92,6 +106,7 @@ private:
     BrowserPool::LimitsSource detailLimits_;
     BrowserPool detailBrowsers_{[this] { return detailLimits_ ? detailLimits_() : BrowserPool::Limits{}; }};
     std::shared_ptr<PageTextFetcher> pageTexts_; // made with the first template file
+    std::unique_ptr<TPlugin> active_;
     TemplateThread thread_;
     bool runGoing_ = false;
 };

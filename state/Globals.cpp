@@ -6,8 +6,6 @@ QString ProgramFolder;
 QString CaptionPrefix = QStringLiteral("Vintra - ");
 const QString ProgramVersion = QStringLiteral("1.4");
 bool CommandLineRun = false;
-int PageCounter = 1;
-int AssistNavCount = 0;
 
 QString ExecutableFolder()
 {

@@ -10,13 +10,9 @@ extern QString ProgramFolder;
 extern QString CaptionPrefix;
 // The program's version text.
 extern const QString ProgramVersion;
-// Page number for the thumbnail label; 1 at rest.
-extern int PageCounter;
 // True in a run from the command line, without the window: messages name
 // the command's options rather than the window's controls.
 extern bool CommandLineRun;
-// Caption ticker of the assistant browser's navigations.
-extern int AssistNavCount;
 
 // The folder of the running executable, with a trailing "/".
 QString ExecutableFolder();

@@ -3,6 +3,7 @@
 // is a script-dispatched sequence of mouse events (over, down, up, click) on
 // what the page shows at the middle of the element, as the engine's view
 // takes no QTest mouse events offscreen.
+#include "plugins/TemplateActivation.h"
 #include "app/TemplateFolders.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
@@ -12,7 +13,7 @@
 #include "capture/CaptureRun.h"
 #include "grid/GridModel.h"
 #include "maker/TemplateMaker.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/MessageTexts.h"
 
 #include "MakerSiteServer.h"
@@ -181,10 +182,11 @@ void TestTemplateMaker::init()
 
 void TestTemplateMaker::cleanup()
 {
-    if (window_ && window_->core().capture().isRunning())
+    if (window_ && window_->core().capture().isRunning()) {
         window_->core().capture().itiCaptureItemClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->core().capture().isRunning(), 120000);
+    }
     window_.reset();
-    ActivePlugin.reset();
 }
 
 void TestTemplateMaker::openMaker(const QUrl &page)
@@ -308,8 +310,8 @@ void TestTemplateMaker::demoTemplateMadeInTheWindowCapturesTheWholeSite()
     QVERIFY2(QFile::exists(saved), qPrintable(maker().message()));
     // Its e-mail column comes from detail pages: the maker says what reads them.
     QCOMPARE(maker().message(), sMakerSavedWithDetails.arg(saved));
-    QVERIFY(ActivePlugin);
-    QCOMPARE(QString::fromUtf16(ActivePlugin->Instance()->GetTemplateName()), QStringLiteral("Lakeside made"));
+    QVERIFY(window_->core().templates().active());
+    QCOMPARE(QString::fromUtf16(window_->core().templates().active()->Instance()->GetTemplateName()), QStringLiteral("Lakeside made"));
     const qint64 madeInMs = making.elapsed();
     qInfo("The demo template was made in %.1f s (detection, one rename, one key, detail link and e-mail clicked, saved)",
           madeInMs / 1000.0);
@@ -412,7 +414,7 @@ void TestTemplateMaker::badClicksAreToldAndTheTemplateCanStillBeSaved()
     const QString path = QDir(folder_).filePath(QStringLiteral("templates/") + maker::TemplateDraft::fileNameFor(
                                                     maker().draft().settings().name));
     QVERIFY2(QFile::exists(path), qPrintable(maker().message()));
-    QVERIFY(ActivePlugin);
+    QVERIFY(window_->core().templates().active());
 }
 
 void TestTemplateMaker::savingOverATemplateAsksFirst()
@@ -499,8 +501,8 @@ void TestTemplateMaker::installedProgramSavesToTheUsersTemplates()
     const QString saved = QDir(UserTemplatesFolder()).filePath(QStringLiteral("Mine.qtpj"));
     QVERIFY2(QFile::exists(saved), qPrintable(maker().message()));
     QCOMPARE(maker().message(), sMakerSaved.arg(saved));
-    QVERIFY(ActivePlugin);
-    QCOMPARE(QFileInfo(ActivePlugin->FileName()).absoluteFilePath(), QFileInfo(saved).absoluteFilePath());
+    QVERIFY(window_->core().templates().active());
+    QCOMPARE(QFileInfo(window_->core().templates().active()->FileName()).absoluteFilePath(), QFileInfo(saved).absoluteFilePath());
 
     // Open shows it.
     const OpenDialogSeen seen = LookAtOpenDialog(*window_);

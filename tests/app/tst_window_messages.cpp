@@ -1,6 +1,7 @@
 // What the window says as a user works in it: the caption once a page has
 // loaded, the name the first save proposes, what the grid's commands did or
 // why they did nothing, and a progress line with right-to-left text.
+#include "plugins/TemplateActivation.h"
 #include "app/MainWindowUi.h"
 #include "app/SaveDialogHost.h"
 #include "app/TfrmVintra.h"
@@ -8,7 +9,7 @@
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
@@ -63,7 +64,7 @@ class TestWindowMessages : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup() { ActivePlugin.reset(); }
+    void cleanup() {}
     void captionDropsLoadingOnceThePageHasLoaded();
     void firstSaveName_data();
     void firstSaveName();
@@ -152,7 +153,7 @@ void TestWindowMessages::gridCommandsSayWhatTheyDid()
     VintraCore &core = window->core();
     QTRY_VERIFY_WITH_TIMEOUT(window->gridTakenUp(), 30000);
     core.loadtemplate(templateFile(folder, site_.base() + QStringLiteral("/shops"), keyColumn));
-    QVERIFY(ActivePlugin);
+    QVERIFY(core.templates().active());
     QCOMPARE(core.lv->columnCount(), 2);
     // Rows 1 and 3 repeat rows 0 and 2: the same shop and phone.
     for (int r = 0; r < rows; ++r)

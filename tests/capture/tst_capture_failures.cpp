@@ -9,7 +9,7 @@
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
@@ -112,7 +112,7 @@ void TestCaptureFailures::cleanup()
 {
     // A template still inside a hook keeps its library; wait for it first.
     QVERIFY(core_->templates().thread().waitUntilIdle(20000));
-    ActivePlugin.reset();
+    core_->templates().releaseTemplate();
 }
 
 void TestCaptureFailures::useTemplate(const QString &file, const QString &startPath)
@@ -122,7 +122,7 @@ void TestCaptureFailures::useTemplate(const QString &file, const QString &startP
     qputenv("PROBE_HEADERS", "Name|City");
     qputenv("PROBE_WANTS_BROWSER", "0");
     core_->loadtemplate(ProbeLog::fixture(file));
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
 }
 
@@ -130,7 +130,7 @@ qint64 TestCaptureFailures::capture()
 {
     QElapsedTimer clock;
     clock.start();
-    core_->capture().itiCaptureItemClick();
+    [&] { QVERIFY(CaptureToTheEnd(*core_)); }();
     return clock.elapsed();
 }
 
@@ -214,7 +214,7 @@ void TestCaptureFailures::templateThatFallsSilentEndsTheRun()
     QVERIFY(core_->templates().thread().busy());
     core_->loadtemplate(ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp")));
     QCOMPARE(fixture_->notices.messages(), QStringList{sTemplateStillRunning});
-    QCOMPARE(PluginText(ActivePlugin->Instance()->GetTemplateName()), QStringLiteral("Faulty Probe"));
+    QCOMPARE(PluginText(core_->templates().active()->Instance()->GetTemplateName()), QStringLiteral("Faulty Probe"));
 }
 
 void TestCaptureFailures::templateFailureIsNamed()

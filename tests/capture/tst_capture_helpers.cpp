@@ -4,6 +4,7 @@
 #include "capture/ExtraDataCollection.h"
 #include "capture/PageThumbnail.h"
 #include "capture/RunWaits.h"
+#include "app/RunPresenter.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/Notices.h"
@@ -17,6 +18,10 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+TPlugin *NoTemplate() { return nullptr; }
+}
+
 // The pieces of a capture run that need no template.
 class TestCaptureHelpers : public QObject {
     Q_OBJECT
@@ -27,7 +32,7 @@ private slots:
     void bufferLines_data();
     void bufferLines();
     void scrollcaptionRunsThroughTheText();
-    void pumpWaitOfZeroHandlesNothing();
+    void aPauseOfNothingLetsWaitingEventsGoFirst();
     void lineCount();
     void thumbnailPixels();
     void blankPageThumbnail();
@@ -81,10 +86,15 @@ void TestCaptureHelpers::bufferLines()
 void TestCaptureHelpers::scrollcaptionRunsThroughTheText()
 {
     FormState state;
+    RunPresenter view(state);
     state.setCaption(QStringLiteral("kept"));
     QStringList captions;
     connect(&state, &FormState::captionChanged, this, [&](const QString &c) { captions << c; });
-    scrollcaption(state, QStringLiteral("0123456789"));
+    CaptionTicker ticker;
+    bool done = false;
+    ticker.start(view, QStringLiteral("0123456789"), [&] { done = true; });
+    QVERIFY(!done); // it goes on by its timer
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
     QCOMPARE(captions.size(), 51);
     QCOMPARE(captions.at(0), QString(22, QLatin1Char(' ')) + QStringLiteral("0123456789"));
     QCOMPARE(captions.at(31), QStringLiteral("9"));
@@ -94,14 +104,20 @@ void TestCaptureHelpers::scrollcaptionRunsThroughTheText()
     QCOMPARE(state.caption(), QStringLiteral("kept"));
 }
 
-void TestCaptureHelpers::pumpWaitOfZeroHandlesNothing()
+void TestCaptureHelpers::aPauseOfNothingLetsWaitingEventsGoFirst()
 {
+    RunWait wait;
     bool fired = false;
+    bool paused = false;
+    bool firedBeforeTheRunWentOn = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
-    PumpWait(0);
-    QVERIFY(!fired);
-    PumpWait(20);
-    QVERIFY(fired);
+    wait.pause(0, [] { return false; }, [&] {
+        paused = true;
+        firedBeforeTheRunWentOn = fired;
+    });
+    QVERIFY(!paused); // never in place
+    QTRY_VERIFY(paused);
+    QVERIFY(firedBeforeTheRunWentOn);
 }
 
 void TestCaptureHelpers::lineCount()
@@ -231,12 +247,13 @@ void TestCaptureHelpers::assistantTicker()
     expected << bare << bare;
 
     FormState state;
+    RunPresenter view(state);
     state.setRunBadge(true);
     const QString makerName = QStringLiteral("quorware");
     RecordingNotices notices;
-    ExtraDataCollection extras(state, notices, makerName);
+    ExtraDataCollection extras(view, notices, NoTemplate, makerName);
     TQuorBrowser assistant(QStringLiteral("assist"));
-    AssistNavCount = 0;
+    extras.AssistNavCount = 0;
     QStringList captions;
     for (int i = 0; i < 14; ++i) {
         extras.AssistantProgress(assistant);
@@ -247,7 +264,7 @@ void TestCaptureHelpers::assistantTicker()
     // Outside a run the caption is only set back to the bare text.
     state.setRunBadge(false);
     state.setCaption(QStringLiteral("other"));
-    AssistNavCount = 5;
+    extras.AssistNavCount = 5;
     extras.AssistantProgress(assistant);
     QCOMPARE(state.caption(), QStringLiteral("other"));
 }
@@ -266,10 +283,11 @@ void TestCaptureHelpers::workingBrowserDisplay()
     QFETCH(QString, leaving);
     QFETCH(QString, indicator);
     FormState state;
+    RunPresenter view(state);
     state.setIndicator(QStringLiteral("before"));
     const QString makerName = QStringLiteral("quorware");
     RecordingNotices notices;
-    ExtraDataCollection extras(state, notices, makerName);
+    ExtraDataCollection extras(view, notices, NoTemplate, makerName);
     TQuorBrowser wb2(QStringLiteral("wb2"));
     wb2.LoadHtml(QStringLiteral("<p>x</p>"), QUrl(leaving));
     QVERIFY(WaitForBrowser(wb2, READYSTATE_COMPLETE, QDeadlineTimer(10000)));

@@ -8,7 +8,7 @@
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/MessageTexts.h"
 
 #include <QtTest>
@@ -47,7 +47,7 @@ void TestCaptureJournal::initTestCase()
     folder_ = TestEnvironment::freshFolder(QStringLiteral("capture-journal"));
 }
 
-void TestCaptureJournal::cleanup() { ActivePlugin.reset(); }
+void TestCaptureJournal::cleanup() {}
 
 std::unique_ptr<CoreUnderTest> TestCaptureJournal::startCore(const QString &journal)
 {
@@ -63,10 +63,10 @@ std::unique_ptr<CoreUnderTest> TestCaptureJournal::startCore(const QString &jour
 void TestCaptureJournal::captureDemoSite(VintraCore &core)
 {
     core.loadtemplate(DemoTemplate);
-    QVERIFY(ActivePlugin);
+    QVERIFY(core.templates().active());
     core.WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
     QVERIFY(WaitForBrowser(*core.WB, READYSTATE_COMPLETE, QDeadlineTimer(30000)));
-    core.capture().itiCaptureItemClick();
+    QVERIFY(CaptureToTheEnd(core));
     QCOMPARE(core.lv->rowCount(), 42);
 }
 
@@ -96,7 +96,6 @@ void TestCaptureJournal::theGridComesBackAsLastSeen()
             captions << core.lv->columnCaption(c);
         QVERIFY(!core.canResume()); // the run reached the last page
     }
-    ActivePlugin.reset();
 
     auto fixture = startCore(journal);
     VintraCore &core = **fixture;
@@ -165,7 +164,6 @@ void TestCaptureJournal::aSavedGridIsNotOfferedAgain()
         captureDemoSite(core);
         core.journal().saved(folder_ + QStringLiteral("/saved.csv"));
     }
-    ActivePlugin.reset();
     auto fixture = startCore(journal);
     QVERIFY(!(*fixture)->journal().unsavedGrid());
 }
@@ -202,7 +200,6 @@ void TestCaptureJournal::aResumedCaptureKeepsTheRunsOptions()
         whole = rowsOf(*core.lv);
         QCOMPARE(whole.filter(QStringLiteral("@")).size(), 36); // the demo records that have an e-mail
     }
-    ActivePlugin.reset();
 
     const QString journal = folder_ + QStringLiteral("/resumed.sqlite");
     {
@@ -210,7 +207,7 @@ void TestCaptureJournal::aResumedCaptureKeepsTheRunsOptions()
         VintraCore &core = **fixture;
         core.journal().startFresh();
         core.loadtemplate(DemoTemplate);
-        QVERIFY(ActivePlugin);
+        QVERIFY(core.templates().active());
         int picture = 0;
         QVERIFY(core.extras().acSetWantsEmailExecute(true, picture));
         core.WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
@@ -220,11 +217,10 @@ void TestCaptureJournal::aResumedCaptureKeepsTheRunsOptions()
             if (page == 1)
                 core.capture().itiCaptureItemClick(); // stop at the next page
         });
-        core.capture().itiCaptureItemClick();
+        QVERIFY(CaptureToTheEnd(core));
         QVERIFY(core.lv->rowCount() < whole.size());
         QVERIFY(core.canResume());
     }
-    ActivePlugin.reset();
 
     auto fixture = startCore(journal);
     VintraCore &core = **fixture;
@@ -232,6 +228,7 @@ void TestCaptureJournal::aResumedCaptureKeepsTheRunsOptions()
     QVERIFY(!core.extras().wantsEmail());
     QSignalSpy resumed(&core, &VintraCore::runSettingsResumed);
     QVERIFY(core.resumeLastCapture(DemoTemplate));
+    QVERIFY(WaitForRunEnd(core));
     QCOMPARE(resumed.count(), 1);
     QVERIFY(core.extras().wantsEmail());
     QStringList rows = rowsOf(*core.lv);

@@ -7,7 +7,7 @@
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
@@ -97,7 +97,7 @@ void TestCaptureRun::init()
     core_->acClearGridExecute();
 }
 
-void TestCaptureRun::cleanup() { ActivePlugin.reset(); }
+void TestCaptureRun::cleanup() { core_->templates().releaseTemplate(); }
 
 void TestCaptureRun::useProbe(const QString &startPath)
 {
@@ -106,15 +106,14 @@ void TestCaptureRun::useProbe(const QString &startPath)
     qputenv("PROBE_HEADERS", "Name|City|Number");
     qputenv("PROBE_WANTS_BROWSER", "0");
     core_->loadtemplate(ProbeLog::fixture(QStringLiteral("ScriptedProbe.qtp")));
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     ProbeLog::clear();
 }
 
 void TestCaptureRun::capture()
 {
-    core_->capture().itiCaptureItemClick();
-    QVERIFY(!core_->capture().isRunning());
+    QVERIFY(CaptureToTheEnd(*core_));
 }
 
 QStringList TestCaptureRun::captions(int column) const
@@ -141,7 +140,7 @@ void TestCaptureRun::runTakesEveryPageOnce()
     QCOMPARE(core_->state.statusLine(), QStringLiteral("No next page accessible..."));
     QVERIFY(!core_->state.runBadge());
     QVERIFY(!core_->state.waitAnimation());
-    QCOMPARE(PageCounter, 1);
+    QCOMPARE(core_->capture().pageCounter(), 1);
     QCOMPARE(ProbeLog::events().count("ExtractData"), 3);
     QCOMPARE(ProbeLog::events().count("GetNextPage"), 3);
     QCOMPARE(pagesReported, (QList<int>{1, 2, 3}));
@@ -237,7 +236,7 @@ void TestCaptureRun::emailsFromDetailPages()
 {
     QFETCH(bool, wantsEmail);
     core_->loadtemplate(QStringLiteral(VINTRA_BIN_DIR "/templates/DemoDirectory.qtp"));
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     core_->WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
     QVERIFY(WaitForBrowser(*core_->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));

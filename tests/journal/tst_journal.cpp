@@ -280,7 +280,7 @@ void TestJournal::resumeInfoNamesTheNextPage()
         journal.startFresh(grid);
         journal.beginRun(QStringLiteral("/t/old.qtp"), QStringLiteral("Old"));
         journal.commitPage(1, QStringLiteral("http://127.0.0.1/old1"), QStringLiteral("http://127.0.0.1/old2"));
-        journal.endRun(RunOutcome::Completed);
+        journal.endRun(RunEnd::Completed);
         journal.beginRun(QStringLiteral("/t/firms.qtp"), QStringLiteral("Firms"));
         journal.addRow({QStringLiteral("a")});
         journal.commitPage(1, QStringLiteral("http://127.0.0.1/1"), QStringLiteral("http://127.0.0.1/2"));
@@ -298,7 +298,7 @@ void TestJournal::resumeInfoNamesTheNextPage()
         QCOMPARE(info->lastPageAddress, QStringLiteral("http://127.0.0.1/2"));
         QCOMPARE(info->nextAddress, QStringLiteral("http://127.0.0.1/3"));
         QCOMPARE(info->pageCount, 2);
-        QCOMPARE(info->outcome, RunOutcome::Unfinished);
+        QCOMPARE(info->outcome, RunEnd::Unfinished);
 
         GridModel restored(kLocale);
         journal.restore(restored);
@@ -306,12 +306,12 @@ void TestJournal::resumeInfoNamesTheNextPage()
         journal.beginRun(QStringLiteral("/t/firms.qtp"), QStringLiteral("Firms"), true);
         journal.addRow({QStringLiteral("c")});
         journal.commitPage(3, QStringLiteral("http://127.0.0.1/3"), QString()); // the next page by a button
-        journal.endRun(RunOutcome::Stopped);
+        journal.endRun(RunEnd::Stopped);
         info = journal.resumeInfo();
         QCOMPARE(info->lastPageNumber, 3);
         QCOMPARE(info->nextAddress, QString());
         QCOMPARE(info->pageCount, 3);
-        QCOMPARE(info->outcome, RunOutcome::Stopped);
+        QCOMPARE(info->outcome, RunEnd::Stopped);
 
         journal.beginRun(QStringLiteral("/t/shops.qtp"), QStringLiteral("Shops"));
         info = journal.resumeInfo();

@@ -4,7 +4,7 @@
 #include "MakerSiteServer.h"
 
 #include "online/BugReport.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 
 #include <QDesktopServices>
 #include <QStandardPaths>
@@ -72,16 +72,15 @@ void TestBugReport::cleanupTestCase()
 void TestBugReport::init()
 {
     mail_.opened.clear();
-    ActivePlugin.reset();
     CaptionPrefix = QStringLiteral("Vintra - ");
 }
 
-void TestBugReport::cleanup() { ActivePlugin.reset(); }
+void TestBugReport::cleanup() {}
 
 void TestBugReport::withoutTemplateSaysSo()
 {
     CoreUnderTest core(QStringLiteral("no-template"), site_.base());
-    BugReport(core.notices, *core->WB).acBugReportExecute();
+    BugReport(core.notices, *core->WB, []() -> const TPlugin * { return nullptr; }).acBugReportExecute();
     QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("No plug-in has been loaded.")});
     QVERIFY(mail_.opened.isEmpty());
 }
@@ -106,10 +105,10 @@ void TestBugReport::namesWithDelimitersKeepTheBodyWhole()
     QFETCH(QString, templateName);
     QFETCH(QString, applicationName);
     CoreUnderTest core(QStringLiteral("mail"), site_.base());
-    ActivePlugin = std::make_unique<TPlugin>(templateFile);
+    const TPlugin plugin(templateFile);
     CaptionPrefix = applicationName;
 
-    BugReport report(core.notices, *core->WB);
+    BugReport report(core.notices, *core->WB, [&plugin] { return &plugin; });
     report.acBugReportExecute();
     report.itiBugItemClick();
 
@@ -132,7 +131,7 @@ void TestBugReport::websiteLoadsBehindTheGridPage()
 {
     CoreUnderTest core(QStringLiteral("website"), site_.base());
     core->state.showPage(FormState::DataPage);
-    BugReport(core.notices, *core->WB).itiWebsiteItemClick(site_.base());
+    BugReport(core.notices, *core->WB, {}).itiWebsiteItemClick(site_.base());
     QVERIFY(WaitForBrowser(*core->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(BodyText(*core->WB), QStringLiteral("the maker's site"));
     QCOMPARE(site_.http().countRequests("/"), 1);
@@ -171,9 +170,9 @@ void TestBugReport::desktopWithoutMailProgramShowsTheReportToSendByHand()
     // The opener exists, but nothing on the desktop takes mailto: addresses.
     TestEnvironment::DesktopMailSetting desktop(false);
     CoreUnderTest core(QStringLiteral("no-mail-program"), site_.base());
-    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    const TPlugin plugin(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
     QStringList shown;
-    BugReport report(core.notices, *core->WB, {}, [&shown](const QString &to, const QString &message) {
+    BugReport report(core.notices, *core->WB, [&plugin] { return &plugin; }, {}, [&shown](const QString &to, const QString &message) {
         shown << to << message;
     });
     report.acBugReportExecute();

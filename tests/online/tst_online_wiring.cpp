@@ -1,5 +1,6 @@
 // The main window's controls reach the browsing options, the quick list, the
 // bookmark, the update timer and the bug report.
+#include "plugins/TemplateActivation.h"
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"
 #include "TestWindow.h"
@@ -13,7 +14,7 @@
 #include "browser/QuorBrowser.h"
 #include "online/DownloadPrompt.h"
 #include "pages/uQuorList.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/Pictures.h"
 
 #include <QAction>
@@ -86,7 +87,7 @@ class TestOnlineWiring : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanup() { ActivePlugin.reset(); }
+    void cleanup() {}
     void startUpSendsTheDefaultAgent();
     void slowMakersSiteDoesNotHoldUpStartUp();
     void quickListWindowHiddenThenToggled();
@@ -283,7 +284,8 @@ void TestOnlineWiring::firstTickStopsTheTimer()
 void TestOnlineWiring::bugReportEntriesComposeTheSameMail()
 {
     auto window = startWindow(QStringLiteral("bug"), site_.base());
-    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    window->core().loadtemplate(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    QVERIFY(window->core().templates().active());
     Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiBug"))->click();
     Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiEnquiries"))->click();
     window->findChild<QToolButton *>(QStringLiteral("AdvGlowButton1"))->click();
@@ -308,7 +310,8 @@ void TestOnlineWiring::bugReportWithoutMailProgramCanBeCopied()
     });
 
     auto window = startWindow(QStringLiteral("no-mail"), site_.base());
-    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    window->core().loadtemplate(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    QVERIFY(window->core().templates().active());
     Child<SideBar>(*window, "vpl")->item(QStringLiteral("itiBug"))->click();
 
     auto *dialog = window->findChild<BugReportDialog *>(QStringLiteral("bugReportDialog"));
@@ -334,7 +337,8 @@ void TestOnlineWiring::bugReportOnADesktopThatNamesNoMailProgram()
     // The usual desktop without a mail program: the opener is there, nothing takes mailto:.
     TestEnvironment::DesktopMailSetting desktop(false);
     auto window = startWindow(QStringLiteral("no-mail-handler"), site_.base());
-    ActivePlugin = std::make_unique<TPlugin>(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    window->core().loadtemplate(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
+    QVERIFY(window->core().templates().active());
     Child<QAction>(*window, "acBugReport")->trigger();
     auto *dialog = window->findChild<BugReportDialog *>(QStringLiteral("bugReportDialog"));
     QVERIFY(dialog);

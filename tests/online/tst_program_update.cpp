@@ -8,7 +8,7 @@
 #include "online/ProgramUpdateCheck.h"
 #include "online/UpdateDownloads.h"
 #include "online/UpdatePluginBlink.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 
 #include <httplib.h>
 
@@ -243,7 +243,6 @@ void TestProgramUpdate::downloadsAreSavedWhereTheUserSays()
     });
     FormState &state = core->state;
     UpdateDownloads downloads(core->state, core.notices, *core->WB, core->Timer);
-    ActivePlugin.reset();
 
     if (program) {
         state.setUpdateProgHint(site_.base() + "vintrasetup.exe");
@@ -270,7 +269,7 @@ void TestProgramUpdate::downloadsAreSavedWhereTheUserSays()
     QVERIFY(proposed.first().endsWith(program ? "/vintrasetup.exe" : "/Newer.qtp"));
     // Saved, never run or loaded.
     QVERIFY(!(QFileInfo(chosen).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
-    QVERIFY(!ActivePlugin);
+    QVERIFY(!core->templates().active());
 }
 
 void TestProgramUpdate::cancelledDownloadSavesNothing()

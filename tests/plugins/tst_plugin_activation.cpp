@@ -6,7 +6,7 @@
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
-#include "plugins/ActivePlugin.h"
+#include "plugins/PluginText.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"
@@ -73,7 +73,7 @@ void TestPluginActivation::init()
         qunsetenv(name);
 }
 
-void TestPluginActivation::cleanup() { ActivePlugin.reset(); }
+void TestPluginActivation::cleanup() { core_->templates().releaseTemplate(); }
 
 void TestPluginActivation::unusableFilesLeaveNoTemplate_data()
 {
@@ -97,14 +97,14 @@ void TestPluginActivation::unusableFilesLeaveNoTemplate()
     QFETCH(QString, file);
     QFETCH(QString, cause);
     core_->loadtemplate(probe());
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     fixture_->notices.clearMessages();
     core_->loadtemplate(file);
     const QStringList messages = fixture_->notices.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].section(u'\n', 0, 0), QStringLiteral("Not a valid QTPL file!"));
     QVERIFY2(messages[0].section(u'\n', 1).endsWith(cause), qPrintable(messages[0]));
-    QVERIFY(!ActivePlugin); // the previous template is gone too
+    QVERIFY(!core_->templates().active()); // the previous template is gone too
     QVERIFY(!ProbeLog::isLoaded(file));
 }
 
@@ -186,7 +186,7 @@ void TestPluginActivation::unreachableSiteReportsNoUpdate()
     core_->loadtemplate(probe());
     const qint64 took = clock.elapsed();
     core_->setProgramFolder(previous);
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     QVERIFY(!core_->state.updatePluginVisible());
     QVERIFY(fixture_->notices.messages().isEmpty());
     QVERIFY2(took >= 4900 && took < 9000, qPrintable(QString::number(took)));
@@ -221,7 +221,7 @@ void TestPluginActivation::sameFileTwiceChecksAgain()
     const int before = maker_.templateDateQueries(QStringLiteral("ScriptedProbe.qtp"));
     core_->loadtemplate(probe());
     core_->loadtemplate(probe());
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     QCOMPARE(maker_.templateDateQueries(QStringLiteral("ScriptedProbe.qtp")), before + 2);
 }
 
@@ -252,7 +252,7 @@ void TestPluginActivation::refusedTemplateIsNeverUsed()
     qputenv("PROBE_WIDTHS", widths);
     core_->loadtemplate(probe());
     QCOMPARE(fixture_->notices.messages(), QStringList{"Not a valid QTPL file!\n" + cause});
-    QVERIFY(!ActivePlugin);
+    QVERIFY(!core_->templates().active());
     QVERIFY(!ProbeLog::isLoaded(probe()));
     QVERIFY(!core_->state.caption().contains(QStringLiteral("Template:")));
 
@@ -287,7 +287,7 @@ void TestPluginActivation::templateFileActivatesLikeALibrary()
                   .toUtf8()));
     const int queries = maker_.templateDateQueries(QStringLiteral("Shop.qtpj"));
     core_->loadtemplate(file);
-    QVERIFY(ActivePlugin);
+    QVERIFY(core_->templates().active());
     QVERIFY(fixture_->notices.messages().isEmpty());
     QCOMPARE(core_->state.caption(), CaptionPrefix + " Template: Shop Ωμέγα created by Tests [a file]");
     QCOMPARE(core_->state.updatePluginHint(), core_->makerSite().address + "templates/Shop.qtpj");
@@ -298,7 +298,7 @@ void TestPluginActivation::templateFileActivatesLikeALibrary()
     QCOMPARE(core_->WB->LocationURL(), pages_.url("/start").toString());
 
     HostDocument *document = new HostDocument(core_->WB);
-    QCOMPARE(QString::fromUtf16(ActivePlugin->Instance()->ExtractData(document)), QString());
+    QCOMPARE(QString::fromUtf16(core_->templates().active()->Instance()->ExtractData(document)), QString());
     document->Release();
     QCOMPARE(fixture_->notices.messages(),
              QStringList{"Shop.qtpj: the records selector \"li.shop\" matches nothing on " + pages_.url("/start").toString()

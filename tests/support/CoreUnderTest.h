@@ -7,6 +7,7 @@
 
 #include "app/VintraCore.h"
 #include "capture/CaptureRun.h"
+#include "plugins/TemplateActivation.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
@@ -16,6 +17,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QWidget>
 
@@ -55,6 +57,27 @@ public:
     std::unique_ptr<VintraCore> core;
     QString folder;
 };
+
+// Clicks Capture and waits for the run it starts to end; true once no run
+// goes on. A click that starts no run (no template) ends at once.
+inline bool CaptureToTheEnd(VintraCore &core)
+{
+    QSignalSpy ended(&core.capture(), &CaptureRun::finished);
+    core.capture().itiCaptureItemClick();
+    // A long run on a loaded machine: the runs' own deadlines end it first.
+    if (core.capture().isRunning() && ended.isEmpty())
+        ended.wait(15 * 60 * 1000);
+    return !core.capture().isRunning();
+}
+
+// Waits for the run under way, if any, to end.
+inline bool WaitForRunEnd(VintraCore &core)
+{
+    QSignalSpy ended(&core.capture(), &CaptureRun::finished);
+    if (core.capture().isRunning())
+        ended.wait(15 * 60 * 1000);
+    return !core.capture().isRunning();
+}
 
 // Navigates and waits for the page to complete.
 inline bool Open(TQuorBrowser &browser, const QString &url, int timeoutMs = 10000)

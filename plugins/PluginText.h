@@ -4,11 +4,6 @@
 
 #include <QString>
 
-#include <memory>
-
-// The active template, or none.
-extern std::unique_ptr<TPlugin> ActivePlugin;
-
 // A text of the template, copied at once; empty for a null text.
 QString PluginText(const char16_t *text);
 // The same for the text the template's last text slot returned, whole even

@@ -1,6 +1,4 @@
-#include "ActivePlugin.h"
-
-std::unique_ptr<TPlugin> ActivePlugin;
+#include "PluginText.h"
 
 QString PluginText(const char16_t *text)
 {
