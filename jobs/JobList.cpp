@@ -24,13 +24,12 @@ bool IsBlank(const QString &line)
 
 // Characters a file name should never hold unseen: controls, format
 // characters (which can turn text around on screen), line and paragraph
-// separators, halves of a broken pair.
+// separators.
 bool IsHiddenCharacter(char32_t c)
 {
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
-    case QChar::Other_Surrogate:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
@@ -94,6 +93,8 @@ QString JobIdProblem(const QString &id)
         return QStringLiteral("the id %1 holds a / or \\, which a file name cannot").arg(Quoted(id));
     if (id.startsWith(QLatin1Char('.')))
         return QStringLiteral("the id %1 begins with a dot, which would make a hidden file or name a folder").arg(Quoted(id));
+    if (!QStringView(id).isValidUtf16())
+        return QStringLiteral("the id holds half of a character (a broken UTF-16 pair)");
     int characters = 0;
     for (const char32_t c : id.toUcs4()) {
         ++characters;
