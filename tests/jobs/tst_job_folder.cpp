@@ -18,8 +18,8 @@ using jobs::JobState;
 using jobs::JobStatus;
 
 namespace {
-const QDateTime kStarted(QDate(2024, 5, 1), QTime(9, 58, 30), QTimeZone::UTC);
-const QDateTime kFinished(QDate(2024, 5, 1), QTime(10, 0, 0), QTimeZone::UTC);
+const QDateTime kStarted(QDate(2024, 5, 1), QTime(9, 58, 30), Qt::UTC);
+const QDateTime kFinished(QDate(2024, 5, 1), QTime(10, 0, 0), Qt::UTC);
 
 QByteArray readAll(const QString &path)
 {
@@ -168,7 +168,7 @@ void TestJobFolder::unreadableDoneMarkIsNamed_data()
     QTest::newRow("not JSON") << QByteArray("done\n") << "";
     QTest::newRow("an empty file") << QByteArray() << "";
     QTest::newRow("a list, not an object") << QByteArray("[]") << "not a JSON object";
-    QTest::newRow("no ending") << QByteArray("{\"pages\": 2}") << "nothing of how the job ended";
+    QTest::newRow("no ending") << QByteArray("{\"pages\": 2}") << "it says nothing of how the job ended";
     QTest::newRow("a negative count") << QByteArray("{\"ending\": \"completed\", \"rows\": -1}") << "\"rows\" is not a count";
     QTest::newRow("a count with a fraction") << QByteArray("{\"ending\": \"completed\", \"pages\": 1.5}")
                                              << "\"pages\" is not a count";
