@@ -43,6 +43,14 @@ const QRegularExpression &StartVariable()
 
 bool IsVintraVariable(const QString &name) { return name.startsWith(QLatin1String("VINTRA_")); }
 
+bool IsVariableName(const QString &name)
+{
+    // Anchored as a whole: "$" alone would let a final line break through.
+    static const QRegularExpression valid(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+    return valid.match(name).hasMatch();
+}
+
 QString TemplateSettings::expandedStart(const TemplateVariables &given) const
 {
     QString out;

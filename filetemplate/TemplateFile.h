@@ -123,6 +123,9 @@ struct TemplateSettings {
 
 // True for a name the environment may fill in a template.
 bool IsVintraVariable(const QString &name);
+// True for a name a template's ${NAME} can hold: a letter or _, then
+// letters, digits and _ (ASCII).
+bool IsVariableName(const QString &name);
 
 QString NextKindName(NextKind kind);
 
