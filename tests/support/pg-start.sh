@@ -75,11 +75,12 @@ url="postgresql://postgres@127.0.0.1:$port/postgres"
 
 if ! as_server "$bindir/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
   for attempt in 1 2 3; do
-    seen=$(cat "$dir/pg.log" 2>/dev/null | wc -l)
+    seen=0
+    if [ -f "$dir/pg.log" ]; then seen=$(wc -l < "$dir/pg.log"); fi
     if as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/pg.log" -w -t 60 start >/dev/null 2>&1; then
       break
     fi
-    said=$(tail -n +"$((seen + 1))" "$dir/pg.log" 2>/dev/null | tail -n 20)
+    said=$(tail -n +"$((seen + 1))" "$dir/pg.log" 2>/dev/null | tail -n 20 || true)
     # A new cluster's port can be taken between choosing and starting: another one.
     if [ "$fresh_cluster" -eq 1 ] && [ "$attempt" -lt 3 ] && grep -q "could not bind" <<<"$said"; then
       port=$(free_port)
