@@ -204,7 +204,7 @@ bool ResultsDatabase::writePage(const QString &templateName, const QString &job,
     return written;
 }
 
-void ResultsDatabase::setJobState(const JobState &state)
+void ResultsDatabase::setJobState(const JobRecord &state)
 {
     const QString doing = QStringLiteral("keeping the state of job %1").arg(state.job);
     connection_->exec(
@@ -219,7 +219,7 @@ void ResultsDatabase::setJobState(const JobState &state)
         doing);
 }
 
-QList<JobState> ResultsDatabase::jobsStatus()
+QList<JobRecord> ResultsDatabase::jobsStatus()
 {
     const QString doing = QStringLiteral("reading the jobs");
     const PgResult exists = connection_->exec("SELECT to_regclass($1) IS NOT NULL",
@@ -232,9 +232,9 @@ QList<JobState> ResultsDatabase::jobsStatus()
                            "FROM %1 ORDER BY job")
                 .arg(quoted(QLatin1String(kJobsTable)))),
         doing);
-    QList<JobState> jobs;
+    QList<JobRecord> jobs;
     for (int row = 0; row < result.rows(); ++row) {
-        JobState job;
+        JobRecord job;
         job.job = result.text(row, 0);
         job.templateName = result.text(row, 1);
         job.state = result.text(row, 2);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobState.h"
+#include "JobRecord.h"
 #include "ResultsError.h"
 
 #include <memory>
@@ -52,10 +52,10 @@ public:
 
     // Adds or replaces the job's row; a job's start already stored is kept
     // when none is given.
-    void setJobState(const JobState &state);
+    void setJobState(const JobRecord &state);
 
     // Every job, by id; none when no job list wrote here yet.
-    QList<JobState> jobsStatus();
+    QList<JobRecord> jobsStatus();
 
 private:
     struct TemplateTable {

@@ -3,21 +3,21 @@
 #include "ResultsDatabase.h"
 
 struct ResultsWriter::Request {
-    enum class Kind { Template, Page, JobState } kind;
+    enum class Kind { Template, Page, JobRecord } kind;
     QString templateName;
     QStringList captions;
     QString job;
     int page = 0;
     QString address;
     QList<QStringList> rows;
-    JobState state;
+    JobRecord state;
 
     QString description() const
     {
         switch (kind) {
         case Kind::Template: return QStringLiteral("the table of template %1").arg(templateName);
         case Kind::Page: return QStringLiteral("page %1 of job %2").arg(page).arg(job);
-        case Kind::JobState: return QStringLiteral("the state of job %1").arg(state.job);
+        case Kind::JobRecord: return QStringLiteral("the state of job %1").arg(state.job);
         }
         return QString();
     }
@@ -75,10 +75,10 @@ void ResultsWriter::enqueuePage(const QString &templateName, const QString &job,
     post(std::move(request));
 }
 
-void ResultsWriter::enqueueJobState(const JobState &state)
+void ResultsWriter::enqueueJobState(const JobRecord &state)
 {
     auto request = std::make_shared<Request>();
-    request->kind = Request::Kind::JobState;
+    request->kind = Request::Kind::JobRecord;
     request->state = state;
     post(std::move(request));
 }
@@ -143,7 +143,7 @@ void ResultsWriter::perform(Request &request)
             events_.pageWritten(request.job, request.page, added);
         break;
     }
-    case Request::Kind::JobState:
+    case Request::Kind::JobRecord:
         database_->setJobState(request.state);
         break;
     }

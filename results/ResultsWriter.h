@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobState.h"
+#include "JobRecord.h"
 #include "ResultsError.h"
 
 #include <chrono>
@@ -54,7 +54,7 @@ public:
     void prepareTemplate(const QString &templateName, const QStringList &captions);
     void enqueuePage(const QString &templateName, const QString &job, int page, const QString &address,
                      const QList<QStringList> &rows);
-    void enqueueJobState(const JobState &state);
+    void enqueueJobState(const JobRecord &state);
 
     // Requests not yet written, the one in hand included.
     int pending() const;

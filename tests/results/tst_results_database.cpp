@@ -264,7 +264,7 @@ void TestResultsDatabase::jobsAreUpserted()
     db.setJobState({"b-job", kTemplate, "retry", 4, 100, "page 5 did not load", {}, {}});
     db.setJobState({"a-job", kTemplate, "done", 2, 40, {}, {}, end});
 
-    const QList<JobState> jobs = db.jobsStatus();
+    const QList<JobRecord> jobs = db.jobsStatus();
     QCOMPARE(jobs.size(), 2);
     QCOMPARE(jobs.at(0).job, QStringLiteral("a-job"));
     QCOMPARE(jobs.at(0).state, QStringLiteral("done"));

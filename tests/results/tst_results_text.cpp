@@ -1,6 +1,6 @@
 #include "results/ConnectionText.h"
 #include "results/CopyText.h"
-#include "results/JobState.h"
+#include "results/JobRecord.h"
 #include "results/ResultsSchema.h"
 
 #include <QtTest>
@@ -152,14 +152,15 @@ void TestResultsText::passwordsAreHidden()
 
 void TestResultsText::jobsTableIsAligned()
 {
-    JobState lyon{QStringLiteral("lyon"), QStringLiteral("T"), QStringLiteral("done"), 12, 300, {}, {}, {}};
-    JobState saintEtienne{QStringLiteral("saint-etienne"), QStringLiteral("T"), QStringLiteral("retry"), 3, 75,
+    JobRecord lyon{QStringLiteral("lyon"), QStringLiteral("T"), QStringLiteral("done"), 12, 300, {}, {}, {}};
+    JobRecord saintEtienne{QStringLiteral("saint-etienne"), QStringLiteral("T"), QStringLiteral("retry"), 3, 75,
                           QStringLiteral("page 4 did not load:\ntimed out"), {}, {}};
     QCOMPARE(formatJobsTable({lyon, saintEtienne}),
              QStringLiteral("job            state  pages  rows  last error\n"
                             "lyon           done      12   300\n"
-                            "saint-etienne  retry      3    75  page 4 did not load: timed out\n"));
-    QCOMPARE(formatJobsTable({}), QStringLiteral("job  state  pages  rows  last error\n"));
+                            "saint-etienne  retry      3    75  page 4 did not load: timed out\n"
+                            "2 jobs: 1 done, 1 retry; 15 pages, 375 rows\n"));
+    QCOMPARE(formatJobsTable({}), QStringLiteral("job  state  pages  rows  last error\n0 jobs; 0 pages, 0 rows\n"));
 }
 
 QTEST_GUILESS_MAIN(TestResultsText)

@@ -5,7 +5,7 @@
 #include <QString>
 
 // A job of a job list as the jobs table keeps it.
-struct JobState {
+struct JobRecord {
     QString job;
     QString templateName;
     QString state;
@@ -16,7 +16,7 @@ struct JobState {
     QDateTime ended;   // invalid: not ended
 };
 
-// The jobs as `--jobs-status` prints them: a header, then a line per job
-// with its state, pages, rows and last error, in aligned columns. A last
-// error is kept on its line.
-QString formatJobsTable(const QList<JobState> &jobs);
+// The jobs as `--jobs-status` prints them: a header, a line per job with
+// its state, pages, rows and last error in aligned columns (an error kept on
+// its line), and a line of totals.
+QString formatJobsTable(const QList<JobRecord> &jobs);

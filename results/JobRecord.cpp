@@ -1,5 +1,6 @@
-#include "JobState.h"
+#include "JobRecord.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -16,11 +17,11 @@ QString oneLine(const QString &text)
 
 } // namespace
 
-QString formatJobsTable(const QList<JobState> &jobs)
+QString formatJobsTable(const QList<JobRecord> &jobs)
 {
     QList<QStringList> lines{{QStringLiteral("job"), QStringLiteral("state"), QStringLiteral("pages"),
                               QStringLiteral("rows"), QStringLiteral("last error")}};
-    for (const JobState &job : jobs) {
+    for (const JobRecord &job : jobs) {
         lines << QStringList{oneLine(job.job), oneLine(job.state), QString::number(job.pages),
                              QString::number(job.rows), oneLine(job.lastError)};
     }
@@ -47,5 +48,25 @@ QString formatJobsTable(const QList<JobState> &jobs)
             out.chop(1);
         text += out + QLatin1Char('\n');
     }
+    // Totals, the states in the order they first come.
+    QStringList states;
+    QHash<QString, int> byState;
+    int pages = 0;
+    qint64 rows = 0;
+    for (const JobRecord &job : jobs) {
+        if (!byState.contains(job.state))
+            states << job.state;
+        ++byState[job.state];
+        pages += job.pages;
+        rows += job.rows;
+    }
+    QStringList counts;
+    for (const QString &state : states)
+        counts << QStringLiteral("%1 %2").arg(byState.value(state)).arg(oneLine(state));
+    text += QStringLiteral("%1 jobs%2; %3 pages, %4 rows\n")
+                .arg(jobs.size())
+                .arg(counts.isEmpty() ? QString() : QStringLiteral(": ") + counts.join(QStringLiteral(", ")))
+                .arg(pages)
+                .arg(rows);
     return text;
 }
