@@ -98,7 +98,7 @@ QString PgConnection::shownTarget() const
 
 bool PgConnection::isOpen() const
 {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+    return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
 QString PgConnection::hidden(const QString &text) const
@@ -106,14 +106,15 @@ QString PgConnection::hidden(const QString &text) const
     return ConnectionText::hide(text, conninfo_);
 }
 
-void PgConnection::fail(const QString &doing, pg_result *result)
+void PgConnection::fail(const QString &doing, pg_result *result, bool broken)
 {
+    broken_ = broken_ || broken;
     const char *sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     QString why = libpqText(result ? PQresultErrorMessage(result) : nullptr);
     if (why.isEmpty())
         why = libpqText(PQerrorMessage(conn_));
     why = hidden(why);
-    const bool lost = !conn_ || PQstatus(conn_) != CONNECTION_OK || isTransient(sqlState);
+    const bool lost = !isOpen() || isTransient(sqlState);
     if (result)
         PQclear(result);
     if (lost)
@@ -133,14 +134,14 @@ PgResult PgConnection::checked(pg_result *result, const QString &doing)
 
 PgResult PgConnection::exec(const QByteArray &sql, const QString &doing)
 {
-    if (!conn_)
+    if (!isOpen())
         fail(doing, nullptr);
     return checked(PQexec(conn_, sql.constData()), doing);
 }
 
 PgResult PgConnection::exec(const QByteArray &sql, const QList<QByteArray> &parameters, const QString &doing)
 {
-    if (!conn_)
+    if (!isOpen())
         fail(doing, nullptr);
     std::vector<const char *> values;
     values.reserve(parameters.size());
@@ -159,10 +160,10 @@ qint64 PgConnection::copyIn(const QByteArray &copyStatement, const QByteArray &d
     for (qsizetype at = 0; at < data.size(); at += kPiece) {
         const qsizetype length = std::min(kPiece, data.size() - at);
         if (PQputCopyData(conn_, data.constData() + at, int(length)) != 1)
-            fail(doing, nullptr);
+            fail(doing, nullptr, true);
     }
     if (PQputCopyEnd(conn_, nullptr) != 1)
-        fail(doing, nullptr);
+        fail(doing, nullptr, true);
     qint64 copied = 0;
     bool failed = false;
     pg_result *failure = nullptr;

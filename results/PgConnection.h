@@ -53,9 +53,12 @@ public:
 
 private:
     PgResult checked(pg_result *result, const QString &doing);
-    [[noreturn]] void fail(const QString &doing, pg_result *result);
+    // broken: the connection cannot be used again whatever libpq says
+    // (COPY data that could not be sent leaves it mid-statement).
+    [[noreturn]] void fail(const QString &doing, pg_result *result, bool broken = false);
     QString hidden(const QString &text) const;
 
     QString conninfo_;
     pg_conn *conn_ = nullptr;
+    bool broken_ = false;
 };
