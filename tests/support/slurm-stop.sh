@@ -33,20 +33,32 @@ if [ -f "$dir/slurm.conf" ] && running "$dir/slurmctld.pid" slurmctld >/dev/null
   fi
 fi
 
+# slurmd and slurmctld together, then munged, which they use to the end.
 stuck=()
-for daemon in slurmd:slurmd.pid slurmctld:slurmctld.pid munged:munge/munged.pid; do
-  name=${daemon%%:*}
-  pid=$(running "$dir/${daemon#*:}" "$name") || continue
-  kill "$pid" 2>/dev/null || true
+end_daemons() {
+  local pids=() names=() entry name pid
+  for entry in "$@"; do
+    name=${entry%%:*}
+    pid=$(running "$dir/${entry#*:}" "$name") || continue
+    kill "$pid" 2>/dev/null || true
+    pids+=("$pid")
+    names+=("$name")
+  done
   for _ in $(seq 150); do
-    kill -0 "$pid" 2>/dev/null || break
+    local left=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && left=1; done
+    [ "$left" -eq 0 ] && return 0
     sleep 0.1
   done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid" 2>/dev/null || true
-    stuck+=("$name ($pid) needed SIGKILL")
-  fi
-done
+  for i in "${!pids[@]}"; do
+    if kill -0 "${pids[$i]}" 2>/dev/null; then
+      kill -9 "${pids[$i]}" 2>/dev/null || true
+      stuck+=("${names[$i]} (${pids[$i]}) needed SIGKILL")
+    fi
+  done
+}
+end_daemons slurmd:slurmd.pid slurmctld:slurmctld.pid
+end_daemons munged:munge/munged.pid
 if [ "$remove" -eq 1 ]; then
   rm -rf "$dir"
 fi
