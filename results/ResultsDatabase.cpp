@@ -4,7 +4,6 @@
 #include "PgConnection.h"
 #include "ResultsSchema.h"
 
-
 using namespace ResultsSchema;
 
 namespace {
@@ -144,6 +143,7 @@ QStringList ResultsDatabase::prepareTemplate(const QString &templateName, const 
         }
         return true;
     });
+    commonTablesMade_ = true;
     templates_.insert(templateName, table);
     return columns;
 }
@@ -207,6 +207,15 @@ bool ResultsDatabase::writePage(const QString &templateName, const QString &job,
 void ResultsDatabase::setJobState(const JobRecord &state)
 {
     const QString doing = QStringLiteral("keeping the state of job %1").arg(state.job);
+    // A job can be told about before any template's table is made.
+    if (!commonTablesMade_) {
+        inTransaction(*connection_, doing, [&] {
+            connection_->exec(kLayoutLock, doing);
+            createCommonTables();
+            return true;
+        });
+        commonTablesMade_ = true;
+    }
     connection_->exec(
         sql(QStringLiteral("INSERT INTO %1 AS j (job, template, state, pages, rows, last_error, started, ended, updated) "
                            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, now()) ON CONFLICT (job) DO UPDATE SET "

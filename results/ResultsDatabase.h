@@ -50,8 +50,8 @@ public:
     bool writePage(const QString &templateName, const QString &job, int page, const QString &address,
                    const QList<QStringList> &rows);
 
-    // Adds or replaces the job's row; a job's start already stored is kept
-    // when none is given.
+    // Adds or replaces the job's row (making the jobs table if missing); a
+    // job's start already stored is kept when none is given.
     void setJobState(const JobRecord &state);
 
     // Every job, by id; none when no job list wrote here yet.
@@ -71,4 +71,5 @@ private:
 
     std::unique_ptr<PgConnection> connection_;
     QHash<QString, TemplateTable> templates_;
+    bool commonTablesMade_ = false;
 };

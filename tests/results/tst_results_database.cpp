@@ -254,8 +254,7 @@ void TestResultsDatabase::tasksPreparingTogetherAllSucceed()
 
 void TestResultsDatabase::jobsAreUpserted()
 {
-    ResultsDatabase db(url_);
-    db.prepareTemplate(kTemplate, {"Name"});
+    ResultsDatabase db(url_); // no template prepared yet: the jobs table is made for the first job
     const QDateTime start = QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0, 250), Qt::UTC);
     const QDateTime end = start.addSecs(90);
     db.setJobState({"b-job", kTemplate, "running", 1, 25, {}, start, {}});
