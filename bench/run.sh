@@ -21,6 +21,8 @@ for rows in 100000 1000000; do
 done
 echo "journal, 1000000 rows ..." >&2
 "$bin/vintra_bench_journal" --rows 1000000 --dir "$scratch" > "$out/journal"
+echo "results database (a PostgreSQL server of its own), 400 pages of 25 rows ..." >&2
+"$bin/vintra_bench_results" --pages 400 --rows 25 > "$out/results"
 echo "page turns of a 200-page local site, the bare engine and Vintra in turns, 4 rounds ..." >&2
 "$bin/vintra_bench_capture" --vintra "$build/bin/vintra" --template "$build/bin/templates/DemoDirectory.qtp" \
   --pages 200 --rounds 4 > "$out/capture"
@@ -97,6 +99,16 @@ line "peak memory during the restore, MB" "" "$(fmt 0 "$(val journal restore_pea
 line "delete 10 rows, ms" "" "$(fmt 1 "$(val journal delete_ms)")" ""
 line "undo it (the grid rebuilt), s" "" "$(fmt 2 "$(val journal undo_s)")" ""
 line "header click recorded (new base), ms" "" "$(fmt 0 "$(val journal sort_record_ms)")" ""
+echo
+line "results database (PostgreSQL, 8 columns)" "" "400 pages of 25" ""
+line "new page (pages row, COPY, commit), ms (median)" "" "$(fmt 2 "$(val results results_new_page_median_ms)")" ""
+line "new page, ms (max)" "" "$(fmt 2 "$(val results results_new_page_max_ms)")" ""
+line "new pages a second" "" "$(fmt 0 "$(val results results_new_pages_per_s)")" ""
+line "new rows a second" "" "$(fmt 0 "$(val results results_new_rows_per_s)")" ""
+line "page written again (nothing added), ms (median)" "" "$(fmt 2 "$(val results results_again_page_median_ms)")" ""
+line "pages written again a second" "" "$(fmt 0 "$(val results results_again_pages_per_s)")" ""
+line "page handed to the writer, ms (median)" "" "$(fmt 4 "$(val results results_enqueue_median_ms)")" "no wait"
+line "pages through the writer a second" "" "$(fmt 0 "$(val results results_writer_pages_per_s)")" ""
 echo
 line "page turns (200 local pages of 25 records)" "median" "range, 4 rounds" ""
 line "-------" "------" "--------------" ""

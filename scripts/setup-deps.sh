@@ -15,6 +15,10 @@ PACKAGES=(
   xdg-utils
   # the window on a virtual display: screenshots and bench/window-wait-cpu.sh
   openbox xdotool imagemagick fonts-wqy-microhei
+  # results in PostgreSQL (libpq) and the tests' own server
+  libpq-dev postgresql
+  # job lists run as a Slurm array: the tests' single-node cluster
+  slurmctld slurmd slurm-client munge
 )
 
 SUDO=""
