@@ -9,6 +9,8 @@ PACKAGES=(
   libgl-dev libcpp-httplib-dev zlib1g-dev libsqlite3-dev
   python3 python3-openpyxl
   xvfb xauth
+  # ./dev.sh package: the .deb's library dependencies come from dpkg-shlibdeps
+  dpkg-dev file
   # Qt's own dialogs and buttons in the installation's language
   qt6-translations-l10n
   # the desktop's mail program for the bug report (xdg-mime, xdg-open)
