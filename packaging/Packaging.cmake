@@ -35,10 +35,11 @@ to PostgreSQL.")
 
 # The libraries the program and the templates link come from dpkg-shlibdeps;
 # what they load at run time is named here: the browser engine's helper
-# process, the window's X11 platform, and what the scripts and the bug
-# report use.
+# process, the window's X11 platform, the certificates Qt Network checks
+# https pages against when it reads detail pages' text; then what the
+# scripts and the bug report use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, python3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, g++, qt6-base-dev")
 
