@@ -45,8 +45,10 @@
 #SBATCH --job-name=vintra
 #SBATCH --output=vintra-%A_%a.out
 #SBATCH --cpus-per-task=2
-#SBATCH --mem=3G
 #SBATCH --time=12:00:00
+# A capture and its browser processes take about 1 GB: where a cluster's
+# default memory a task is smaller, ask for more on the sbatch line
+# (sbatch --mem=2G ...; options given there win over those here).
 # SIGTERM to the batch shell (B:), which is the program itself after exec,
 # three minutes before the time limit: the page being read ends and is kept.
 #SBATCH --signal=B:TERM@180
