@@ -20,9 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quorware.example/vintra/")
-# The first line is the summary; CPack indents the rest as Debian wants.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "harvests tabular data from web sites
-Vintra opens a site in a browser inside its window, reads the records of
+# The summary above is the first line; CPack indents these as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vintra opens a site in a browser inside its window, reads the records of
 each results page with an extraction template, turns to the next page by
 itself and collects the records in a grid, which it saves as CSV or as a
 workbook. A journal keeps every page read, so a run that was stopped or
@@ -43,22 +42,28 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, ca-
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, python3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, g++, qt6-base-dev")
 
-# Debian's documents: the copyright file and, a native package, changelog.gz.
-# The changelog's newest entry names the version being packed.
-set(VINTRA_PACKAGE_DOC ${CMAKE_INSTALL_DATADIR}/doc/vintra)
+# Debian's documents: the copyright file, the changelog (changelog.gz in a
+# native package) and a manual page. The changelog's newest entry names the
+# version being packed.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog changelogTop LIMIT_COUNT 1)
 if(NOT changelogTop MATCHES "^vintra \\(${PROJECT_VERSION}\\) ")
   message(WARNING "packaging/changelog does not begin with an entry for version ${PROJECT_VERSION}: "
     "add one before packing (\"${changelogTop}\")")
 endif()
 find_program(GZIP gzip REQUIRED)
-set(changelogGz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(OUTPUT ${changelogGz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  # -n: no name or time stamp in the file, so that a rebuild packs the same bytes
-  COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_LIST_DIR}/changelog > ${changelogGz}
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog VERBATIM)
-add_custom_target(vintra_package_docs ALL DEPENDS ${changelogGz})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelogGz} DESTINATION ${VINTRA_PACKAGE_DOC})
+set(packageDocs)
+foreach(doc changelog vintra.1)
+  set(gz ${CMAKE_BINARY_DIR}/packaging/${doc}.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    # -n: no name or time stamp in the file, so that a rebuild packs the same bytes
+    COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_LIST_DIR}/${doc} > ${gz}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${doc} VERBATIM)
+  list(APPEND packageDocs ${gz})
+endforeach()
+add_custom_target(vintra_package_docs ALL DEPENDS ${packageDocs})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vintra)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vintra.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 include(CPack)
