@@ -7,7 +7,10 @@ hold together and refuse what they cannot run.
     tst_deploy_files.py <source root> <build folder> [unittest names...]
 """
 
+import csv
+import html
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -71,8 +74,14 @@ class InstalledTree(unittest.TestCase):
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.addCleanup(server.shutdown)
         base = "http://127.0.0.1:%d/" % server.server_address[1]
-        records = sum(open(os.path.join(site, "results-%d.html" % n), encoding="utf-8").read()
-                      .count('<tr class="record">') for n in range(1, 5))
+        # The site shows one record twice; the grid keeps it once.
+        records = set()
+        for n in range(1, 5):
+            with open(os.path.join(site, "results-%d.html" % n), encoding="utf-8") as f:
+                for line in f:
+                    if line.startswith('<tr class="record">'):
+                        records.add(tuple(html.unescape(re.sub(r"<[^>]+>", "", cell))
+                                          for cell in re.findall(r"<td[^>]*>(.*?)</td>", line)))
         out = os.path.join(self.scratch, "demo.csv")
         # A folder of its own on the PATH: the program is found as a user finds it.
         env = dict(os.environ, PATH=os.path.join(self.prefix, "bin") + os.pathsep + os.environ["PATH"],
@@ -82,9 +91,11 @@ class InstalledTree(unittest.TestCase):
                              env=env, capture_output=True, text=True, timeout=600)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         with open(out, encoding="utf-8-sig", newline="") as f:
-            lines = f.read().split("\r\n")
-        self.assertEqual(lines[-1], "")
-        self.assertEqual(len(lines) - 2, records, "captions and rows:\n" + "\n".join(lines[:3]))
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[0][:4], ["Name", "City", "Phone", "Category"])
+        captured = [tuple(row[:4]) for row in rows[1:]]
+        self.assertEqual(len(captured), len(set(captured)))
+        self.assertEqual(set(captured), records)
 
 
 class KubernetesJob(unittest.TestCase):
