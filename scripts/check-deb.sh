@@ -38,25 +38,32 @@ inside_root() {
   . "$SCRIPTS/serve-folder.sh"
   serve_folder "$root$INSTALLED/examples/demo-site"
   trap 'kill "$SERVED_PID" 2>/dev/null || true' EXIT
+  # The site shows one record twice; the grid keeps it once.
   local expected
-  expected=$(cat "$root$INSTALLED"/examples/demo-site/results-*.html | grep -c '<tr class="record">')
+  expected=$(cat "$root$INSTALLED"/examples/demo-site/results-*.html | grep '<tr class="record">' | sort -u | wc -l)
 
-  local template status rows
-  for template in DemoDirectory.qtp DemoDirectory.qtpj; do
-    echo "== vintra --capture $INSTALLED/templates/$template (no display, as root in the root)"
+  # As root (the browser engine's sandbox off, as the program does for root)
+  # with the template library, and as a plain user (sandbox on) with the
+  # template file.
+  mkdir -p "$root/tmp/home"
+  chown 65534:65534 "$root/tmp/home"
+  local user uid gid home template status rows
+  for run in root:0:0:/root:DemoDirectory.qtp nobody:65534:65534:/tmp/home:DemoDirectory.qtpj; do
+    IFS=: read -r user uid gid home template <<<"$run"
+    echo "== vintra --capture $INSTALLED/templates/$template (no display, as $user)"
     status=0
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 \
-      VINTRA_DEMO_SITE="$SERVED_BASE" \
+    chroot --userspec="$uid:$gid" "$root" \
+      /usr/bin/env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 VINTRA_DEMO_SITE="$SERVED_BASE" \
       timeout 300 vintra --capture "$INSTALLED/templates/$template" \
-        --start "${SERVED_BASE}results-1.html" --delay 0 --out /tmp/demo.csv || status=$?
+        --start "${SERVED_BASE}results-1.html" --out "$home/demo.csv" || status=$?
     echo "exit code $status"
     [ "$status" -eq 0 ]
     # CR LF after each line, every field quoted: one line per row and the captions.
-    rows=$(($(grep -c $'\r$' "$root/tmp/demo.csv") - 1))
-    echo "rows in /tmp/demo.csv: $rows, records on the demo site's results pages: $expected"
-    head -3 "$root/tmp/demo.csv"
+    rows=$(($(grep -c $'\r$' "$root$home/demo.csv") - 1))
+    echo "rows in $home/demo.csv: $rows, different records on the demo site's results pages: $expected"
+    head -3 "$root$home/demo.csv"
     [ "$rows" -eq "$expected" ]
-    rm -f "$root/tmp/demo.csv"
+    rm -f "$root$home/demo.csv"
   done
   kill "$SERVED_PID" 2>/dev/null || true
   trap - EXIT
