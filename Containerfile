@@ -5,9 +5,10 @@
 #   podman run --rm --shm-size=1g -v "$PWD/out:/work" vintra:1.4 \
 #     --jobs /work/jobs.tsv --capture /work/t.qtpj --out-dir /work
 # The browser engine shares pictures and messages between its processes
-# through /dev/shm: a container's 64 MB default makes pages fail, so give it
-# more (--shm-size=1g; in Kubernetes an emptyDir of medium Memory, see
-# deploy/kubernetes/vintra-jobs.yaml).
+# through /dev/shm. A container's 64 MB is enough for small pages, not for
+# large ones or several browsers at once (a renderer that finds no room
+# there dies), so give it more: --shm-size=1g; in Kubernetes an emptyDir of
+# medium Memory (deploy/kubernetes/vintra-jobs.yaml).
 
 FROM debian:12 AS build
 WORKDIR /src
