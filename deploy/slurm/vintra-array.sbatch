@@ -37,7 +37,9 @@
 #            awk -F'|' '$2 !~ /^(COMPLETED|PENDING|RUNNING)/ && $3 !~ /^64:/ { sub(/.*_/, "", $1); print $1 }' |
 #            paste -sd, -)
 #   sbatch --array="$failed" deploy/slurm/vintra-array.sbatch JOBS.tsv TEMPLATE OUT_DIR N [RESULTS_URL]
-# and what each job came to: vintra --jobs-status RESULTS_URL (or OUT_DIR).
+# (without accounting, `scontrol -o show job JOBID` gives ArrayTaskId,
+# JobState and ExitCode for a few minutes after the tasks end), and what
+# each job came to: vintra --jobs-status RESULTS_URL (or OUT_DIR).
 #
 # Slurm sends SIGTERM at the time limit and on scancel: the task ends at the
 # next page with every page kept, and exits 75.
@@ -46,9 +48,10 @@
 #SBATCH --output=vintra-%A_%a.out
 #SBATCH --cpus-per-task=2
 #SBATCH --time=12:00:00
-# A capture and its browser processes take about 1 GB: where a cluster's
-# default memory a task is smaller, ask for more on the sbatch line
-# (sbatch --mem=2G ...; options given there win over those here).
+# A capture and its browser processes held 700 MB at most on the demo site
+# (resident, summed over the processes): where a cluster's default memory a
+# task is smaller, ask for more on the sbatch line (sbatch --mem=2G ...;
+# options given there win over those here).
 # SIGTERM to the batch shell (B:), which is the program itself after exec,
 # three minutes before the time limit: the page being read ends and is kept.
 #SBATCH --signal=B:TERM@180
