@@ -4,7 +4,7 @@ files: the installed tree runs through its bin/vintra link and finds its
 files beside the executable; the Kubernetes Job and the Slurm array script
 hold together and refuse what they cannot run.
 
-    tst_deploy_files.py <source root> <build folder> [unittest names...]
+    tst_deploy_files.py <source root> <build folder> <cmake> [unittest names...]
 """
 
 import csv
@@ -22,7 +22,7 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 import yaml
 
-SOURCE_ROOT, BUILD = sys.argv[1:3]
+SOURCE_ROOT, BUILD, CMAKE = sys.argv[1:4]
 JOB_FILE = os.path.join(SOURCE_ROOT, "deploy/kubernetes/vintra-jobs.yaml")
 SBATCH = os.path.join(SOURCE_ROOT, "deploy/slurm/vintra-array.sbatch")
 EXIT_DO_NOT_RETRY = 64
@@ -40,7 +40,7 @@ class InstalledTree(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="vintra-install-")
         cls.prefix = os.path.join(cls.scratch, "usr")
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", cls.prefix],
                        check=True, stdout=subprocess.DEVNULL)
         cls.program_folder = os.path.join(cls.prefix, "lib/vintra")
 
@@ -181,4 +181,4 @@ class SlurmArrayScript(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
