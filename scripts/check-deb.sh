@@ -93,7 +93,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 echo "== $DEB"
-dpkg-deb --info "$DEB" | sed -n '/Package:/,$p'
+dpkg-deb --field "$DEB" Package Version Architecture Section Maintainer Depends Recommends Suggests
 
 echo "== lintian"
 lintian_status=0

@@ -68,7 +68,19 @@ class InstalledTree(unittest.TestCase):
                                    check=True, capture_output=True, text=True).stdout
         self.assertTrue(changelog.startswith("vintra ("), changelog[:80])
 
-    def test_the_program_started_through_the_link_captures_the_installed_demo_site(self):
+    def test_the_program_started_through_the_link_reads_the_files_beside_it_and_captures_the_demo_site(self):
+        # French in the installed index.ini: the French end-of-run message
+        # shows that the program read its settings and language files in its
+        # own folder, not beside the link nor in the current folder.
+        settings = os.path.join(self.program_folder, "index.ini")
+        with open(settings, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("Lingo=INTL", text)
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(text.replace("Lingo=INTL", "Lingo=FR"))
+        with open(os.path.join(self.program_folder, "FR/vintra.ini"), encoding="utf-8") as f:
+            completed = re.search(r'^sRunCompleted="(.*)"$', f.read(), re.M).group(1).strip()
+
         site = os.path.join(self.program_folder, "examples/demo-site")
         server = ThreadingHTTPServer(("127.0.0.1", 0), partial(QuietHandler, directory=site))
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -88,8 +100,9 @@ class InstalledTree(unittest.TestCase):
                    VINTRA_DEMO_SITE=base)
         run = subprocess.run(["vintra", "--capture", os.path.join(self.program_folder, "templates/DemoDirectory.qtp"),
                               "--start", base + "results-1.html", "--no-journal", "--out", out],
-                             env=env, capture_output=True, text=True, timeout=600)
+                             env=env, cwd="/", capture_output=True, text=True, timeout=600)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn(completed, run.stdout + run.stderr)
         with open(out, encoding="utf-8-sig", newline="") as f:
             rows = list(csv.reader(f))
         self.assertEqual(rows[0][:4], ["Name", "City", "Phone", "Category"])
