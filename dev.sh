@@ -3,6 +3,7 @@
 #   ./dev.sh start   install dependencies, build, start Vintra
 #   ./dev.sh test    install dependencies, build, run every test
 #   ./dev.sh bench   install dependencies, build, run the benchmarks
+#   ./dev.sh package install dependencies, build, pack build/vintra_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -29,8 +30,13 @@ case "${1:-start}" in
     build
     exec "$ROOT/bench/run.sh" "$BUILD"
     ;;
+  package)
+    build
+    cd "$BUILD"
+    cpack -G DEB
+    ;;
   *)
-    echo "usage: $0 start|test|bench" >&2
+    echo "usage: $0 start|test|bench|package" >&2
     exit 2
     ;;
 esac

@@ -8,7 +8,11 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libcpp-httplib-dev zlib1g-dev libsqlite3-dev
   python3 python3-openpyxl
+  # the deployment files' test reads the Kubernetes Job
+  python3-yaml
   xvfb xauth
+  # ./dev.sh package: the .deb's library dependencies come from dpkg-shlibdeps
+  dpkg-dev file
   # Qt's own dialogs and buttons in the installation's language
   qt6-translations-l10n
   # the desktop's mail program for the bug report (xdg-mime, xdg-open)
