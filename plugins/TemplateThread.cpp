@@ -105,65 +105,6 @@ bool TemplateThread::waitUntilIdle(int ms)
     return WaitUntil([this] { return !busy(); }, QDeadlineTimer(ms));
 }
 
-TemplateThread::Outcome TemplateThread::run(const std::function<void()> &hook, const std::function<bool()> &abandon,
-                                            int silenceMs, std::initializer_list<TQuorBrowser *> browsers)
-{
-    if (busy() || (abandon && abandon()))
-        return Outcome::Abandoned; // the previous hook never came back, or nothing is wanted now
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->failure = nullptr;
-        shared_->hook = hook;
-    }
-    shared_->wake.notify_all();
-
-    std::vector<QPointer<TQuorBrowser>> watched(browsers.begin(), browsers.end());
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    // Silent: no host call under way on any browser, and none begun or
-    // ended within silenceMs (nor since the hook was called).
-    auto silent = [&] {
-        qint64 quiet = sinceStart.elapsed();
-        for (const QPointer<TQuorBrowser> &b : watched) {
-            if (!b)
-                continue;
-            if (b->templateInsideCall())
-                return false;
-            quiet = qMin(quiet, b->msSinceTemplateCall());
-        }
-        return quiet > silenceMs;
-    };
-    Outcome outcome = Outcome::Returned;
-    WaitUntil([&] {
-        // What the template asks of the browsers is done here, between
-        // events, where the engine's answers can come.
-        for (const QPointer<TQuorBrowser> &b : watched)
-            if (b)
-                b->runTemplateCalls();
-        if (!busy())
-            return true;
-        if (abandon && abandon()) {
-            outcome = Outcome::Abandoned;
-            return true;
-        }
-        if (silent()) {
-            outcome = Outcome::Silent;
-            return true;
-        }
-        return false;
-    });
-    if (outcome == Outcome::Returned) {
-        std::exception_ptr failure;
-        {
-            std::lock_guard lock(shared_->mutex);
-            failure = std::exchange(shared_->failure, nullptr);
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    return outcome;
-}
-
 void TemplateThread::start(std::function<void()> hook, int silenceMs, std::initializer_list<TQuorBrowser *> browsers,
                            Done done)
 {

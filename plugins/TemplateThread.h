@@ -38,15 +38,6 @@ public:
     TemplateThread(const TemplateThread &) = delete;
     TemplateThread &operator=(const TemplateThread &) = delete;
 
-    // Calls hook on the template's thread and handles events until it
-    // returns, abandon() is true, or the template has been silent (not inside
-    // a call on one of browsers, none made) for silenceMs. An exception of
-    // the hook is thrown here. A hook given up on goes on running: it must
-    // hold what it writes to by shared ownership, never by reference to the
-    // caller's locals.
-    Outcome run(const std::function<void()> &hook, const std::function<bool()> &abandon, int silenceMs,
-                std::initializer_list<TQuorBrowser *> browsers);
-
     // Calls hook on the template's thread and returns at once; done is
     // called later on this thread with how the hook ended (and what it
     // threw), once: when it returned, when it has been silent for silenceMs,
