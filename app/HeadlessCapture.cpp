@@ -1,5 +1,7 @@
 #include "HeadlessCapture.h"
 
+#include "Interrupts.h"
+
 #include "JournalKeeper.h"
 #include "VintraCore.h"
 #include "browser/EventWait.h"
@@ -38,17 +40,6 @@
 #include <optional>
 
 namespace {
-int interruptPipe[2] = {-1, -1};
-
-void signalInterrupt(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(interruptPipe[1], &byte, 1);
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
-
 void defineOptions(QCommandLineParser &parser)
 {
     parser.addOption({QStringLiteral("capture"),
@@ -387,44 +378,6 @@ bool TakeUpGrid(VintraCore &core, const HeadlessOptions &options, QTextStream &e
 }
 
 namespace {
-// Ctrl-C and SIGTERM as events of the window's thread: the first asks the
-// run to stop at the next page, a second ends the program at once.
-class Interrupts {
-public:
-    Interrupts()
-    {
-        if (::pipe(interruptPipe) != 0)
-            return;
-        notifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
-            char byte;
-            [[maybe_unused]] const auto got = ::read(interruptPipe[0], &byte, 1);
-            asked_ = true;
-            if (onInterrupt)
-                onInterrupt();
-        });
-        std::signal(SIGINT, signalInterrupt);
-        std::signal(SIGTERM, signalInterrupt);
-    }
-    ~Interrupts()
-    {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        notifier_.reset();
-        for (int &fd : interruptPipe)
-            if (fd >= 0) {
-                ::close(fd);
-                fd = -1;
-            }
-    }
-    bool asked() const { return asked_; }
-    std::function<void()> onInterrupt;
-
-private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool asked_ = false;
-};
-
 // Tells the names the template's start page uses that nobody gave, and the
 // values given for names it does not use.
 void TellVariables(const QStringList &used, const filetemplate::TemplateVariables &given, QTextStream &out)

@@ -1,4 +1,5 @@
 #include "HeadlessCapture.h"
+#include "JobListRun.h"
 #include "TfrmVintra.h"
 #include "VintraApplication.h"
 #include "JournalKeeper.h"
@@ -13,6 +14,13 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    if (WantsJobList(arguments)) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        VintraApplication::prepareEnvironment(true);
+        VintraApplication app(argc, argv);
+        return RunJobListCommand(arguments, out, err);
+    }
     if (WantsHeadless(arguments)) {
         QTextStream out(stdout);
         QTextStream err(stderr);

@@ -256,3 +256,19 @@ QList<JobRecord> ResultsDatabase::jobsStatus()
     }
     return jobs;
 }
+
+QList<int> ResultsDatabase::writtenPages(const QString &job)
+{
+    const QString doing = QStringLiteral("reading the pages written");
+    const PgResult exists = connection_->exec("SELECT to_regclass($1) IS NOT NULL",
+                                              {quoted(QLatin1String(kPagesTable)).toUtf8()}, doing);
+    if (exists.text(0, 0) != QLatin1String("t"))
+        return {};
+    const PgResult result = connection_->exec(
+        sql(QStringLiteral("SELECT page FROM %1 WHERE job = $1 ORDER BY page").arg(quoted(QLatin1String(kPagesTable)))),
+        {job.toUtf8()}, doing);
+    QList<int> pages;
+    for (int row = 0; row < result.rows(); ++row)
+        pages << result.text(row, 0).toInt();
+    return pages;
+}

@@ -56,6 +56,8 @@ public:
 
     // Every job, by id; none when no job list wrote here yet.
     QList<JobRecord> jobsStatus();
+    // The numbers of the job's pages written so far, in order.
+    QList<int> writtenPages(const QString &job);
 
 private:
     struct TemplateTable {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "HeadlessCapture.h"
+#include "capture/RunOutcome.h"
+#include "jobs/JobFolder.h"
+#include "jobs/JobList.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTextStream;
+class QWidget;
+class RecordingNotices;
+class ResultsDatabase;
+class ResultsWriter;
+class VintraCore;
+
+// What every job of a task shares: the capture options, the template, where
+// the results go, and what each job came to.
+struct JobRun {
+    HeadlessOptions options;
+    QString templatePath;
+    QString templateName;
+    QString resultsUrl; // empty: no results database
+    std::unique_ptr<jobs::JobFolder> folder;
+    std::unique_ptr<ResultsDatabase> database; // the pages written so far, asked on this thread
+    std::unique_ptr<ResultsWriter> writer;     // none: each job writes DIR/ID.csv
+
+    struct Ended {
+        QString id;
+        int code = 0; // the job's own: 0 complete, 6 nothing found, 5 cut short, 3 start page, 64, 75 stopped
+        jobs::DoneMark mark;
+    };
+    std::vector<Ended> ended;
+    // Done marks that wait for the results database to hold the job's pages.
+    std::vector<Ended> marksToWrite;
+    bool templateRefused = false;
+    bool templatePrepared = false; // the template's table asked for
+
+    // Writes what is left and gives the task's exit code.
+    int finish(QTextStream &out, QTextStream &err);
+};
+
+// Runs its jobs one after another, each in a core of its own (browsers,
+// grid, journal), driven by the run's signals. Several workers run at once
+// in one process.
+class JobWorker : public QObject {
+public:
+    JobWorker(JobRun &run, std::vector<jobs::Job> queue, QTextStream &out, QTextStream &err);
+    ~JobWorker() override;
+
+    void start();
+    // SIGTERM: the run under way stops at its next page, no job starts.
+    void stop();
+    // Once its last job has ended.
+    std::function<void()> onIdle;
+
+private:
+    void next();
+    void begin(const jobs::Job &job);
+    void startPageArrived();
+    void ended(const RunOutcome &outcome);
+    void endJob(int code, const QString &ending, const QString &error);
+    // The pages the journal kept are all in the results database.
+    bool resultsHoldJournal(int lastPage);
+
+    JobRun &run_;
+    std::vector<jobs::Job> queue_;
+    QTextStream &out_;
+    QTextStream &err_;
+    bool stopping_ = false;
+    std::size_t nextJob_ = 0;
+    jobs::Job job_;
+    QDateTime started_;
+    int lastPage_ = 0;
+    std::unique_ptr<QWidget> host_;
+    std::unique_ptr<RecordingNotices> notices_;
+    std::unique_ptr<VintraCore> core_;
+    QTimer startDeadline_;
+    QMetaObject::Connection startWatch_;
+};
