@@ -362,7 +362,10 @@ void TQuorBrowser::stopOverdueLoad(std::function<void()> then)
             if (auto next = std::exchange(*once, nullptr))
                 next();
         };
-        QObject::connect(self.data(), &TQuorBrowser::renderProcessDied, self.data(), goOn, Qt::SingleShotConnection);
+        // Once the engine's own handling of the death is over: a load asked
+        // for inside it is lost.
+        QObject::connect(self.data(), &TQuorBrowser::renderProcessDied, self.data(), goOn,
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         QTimer::singleShot(5000, self.data(), goOn);
         ::kill(pid_t(pid), SIGKILL);
     });

@@ -95,6 +95,19 @@ void CaptureRun::callOnLivePageAgain(const char *hook, std::function<void()> cal
             return then(true);
         // What the template gave is not the page's: a page that does not
         // answer (its own script holds it) or died under the template.
+        if (silent)
+            ++unanswered;
+        else
+            ++restarts;
+        if (silent && unanswered > options_.pageRetries) {
+            cutShort(sPageNotRead.arg(PageCounter - 1).arg(WB.LocationURL()).arg(options_.pageDeadlineSeconds));
+            return then(false);
+        }
+        if (!silent && restarts > RendererRestartsPerPage) {
+            cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
+            return then(false);
+        }
+        // Made after the counts changed: it carries them to the next try.
         auto loadAgain = [=, this, &WB]() mutable {
             WB.Refresh();
             awaitPage(WB.LocationURL(), [=, this](bool loaded) mutable {
@@ -103,19 +116,10 @@ void CaptureRun::callOnLivePageAgain(const char *hook, std::function<void()> cal
                 callOnLivePageAgain(hook, call, then, restarts, unanswered);
             });
         };
-        if (silent) {
-            if (++unanswered > options_.pageRetries) {
-                cutShort(sPageNotRead.arg(PageCounter - 1).arg(WB.LocationURL()).arg(options_.pageDeadlineSeconds));
-                return then(false);
-            }
+        if (silent)
             WB.stopOverdueLoad(loadAgain);
-            return;
-        }
-        if (++restarts > RendererRestartsPerPage) {
-            cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
-            return then(false);
-        }
-        loadAgain();
+        else
+            loadAgain();
     };
     if (WB.renderProcessAlive() && WB.pageAnswers())
         callTemplate(hook, call, check);
