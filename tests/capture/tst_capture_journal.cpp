@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void theGridComesBackAsLastSeen();
+    void twoCapturesAtOnceInOneProcessTakeWhatEachTakesAlone();
     void removalsAreUndoneInTheirPlaces_data();
     void removalsAreUndoneInTheirPlaces();
     void aSavedGridIsNotOfferedAgain();
@@ -238,4 +239,43 @@ void TestCaptureJournal::aResumedCaptureKeepsTheRunsOptions()
 }
 
 QTEST_MAIN(TestCaptureJournal)
+void TestCaptureJournal::twoCapturesAtOnceInOneProcessTakeWhatEachTakesAlone()
+{
+    QStringList alone;
+    {
+        auto fixture = startCore(folder_ + QStringLiteral("/alone.sqlite"));
+        VintraCore &core = **fixture;
+        core.journal().startFresh();
+        captureDemoSite(core);
+        alone = rowsOf(*core.lv);
+    }
+    auto first = startCore(folder_ + QStringLiteral("/at-once-1.sqlite"));
+    auto second = startCore(folder_ + QStringLiteral("/at-once-2.sqlite"));
+    VintraCore &a = **first;
+    VintraCore &b = **second;
+    for (VintraCore *core : {&a, &b}) {
+        core->journal().startFresh();
+        core->loadtemplate(DemoTemplate);
+        QVERIFY(core->templates().active());
+        core->WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
+        QVERIFY(WaitForBrowser(*core->WB, READYSTATE_COMPLETE, QDeadlineTimer(30000)));
+    }
+    QSignalSpy aEnded(&a.capture(), &CaptureRun::finished);
+    QSignalSpy bEnded(&b.capture(), &CaptureRun::finished);
+    a.capture().itiCaptureItemClick();
+    b.capture().itiCaptureItemClick();
+    QVERIFY(a.capture().isRunning());
+    QVERIFY(b.capture().isRunning()); // both under way together
+    QTRY_VERIFY_WITH_TIMEOUT(aEnded.size() == 1 && bEnded.size() == 1, 300000);
+    QCOMPARE(rowsOf(*a.lv), alone);
+    QCOMPARE(rowsOf(*b.lv), alone);
+
+    // A run after another in the same core takes what a fresh one takes.
+    a.acClearGridExecute();
+    a.WB->Navigate(demo_.url(QStringLiteral("results-1.html")).toString());
+    QVERIFY(WaitForBrowser(*a.WB, READYSTATE_COMPLETE, QDeadlineTimer(30000)));
+    QVERIFY(CaptureToTheEnd(a));
+    QCOMPARE(rowsOf(*a.lv), alone);
+}
+
 #include "tst_capture_journal.moc"
