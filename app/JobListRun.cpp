@@ -9,7 +9,7 @@
 #include "jobs/TaskShare.h"
 #include "journal/CaptureJournal.h"
 #include "filetemplate/TemplateFile.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 #include "plugins/PluginText.h"
 #include "results/ResultsDatabase.h"
 #include "results/ResultsWriter.h"

@@ -2,7 +2,7 @@
 
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 #include "state/FormState.h"
 #include "state/Globals.h"
 #include "state/MessageTexts.h"

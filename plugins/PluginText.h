@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IPlugins.h"
+#include "TemplateLibrary.h"
 
 #include <QString>
 

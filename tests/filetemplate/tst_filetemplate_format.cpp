@@ -2,7 +2,7 @@
 // broken one is refused (the file, the line and what is wrong).
 #include "filetemplate/FileTemplate.h"
 #include "filetemplate/TemplateFile.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 
 #include "TestEnvironment.h"
 

@@ -5,7 +5,7 @@
 #include "TemplateRunner.h"
 
 #include "filetemplate/FileTemplate.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"

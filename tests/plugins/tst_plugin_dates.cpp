@@ -1,6 +1,6 @@
 // DateStamp, FileDate and RemoteDateIsNewer: the template update check's
 // date handling.
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // it answering through the binary contract.
 #include "PluginKit.h"
 #include "ProbeLog.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // TPlugin: loading template libraries, the failures, and the release order.
 #include "ProbeLog.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 
 #include <QtTest>
 

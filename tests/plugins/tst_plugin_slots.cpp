@@ -4,7 +4,7 @@
 // get its arguments. The same for the host document's newer slots, called
 // from C by number.
 #include "ProbeLog.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 
 #include <QtTest>
 

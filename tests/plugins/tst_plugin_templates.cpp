@@ -4,7 +4,7 @@
 // the detail pages.
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"
 

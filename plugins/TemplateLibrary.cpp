@@ -1,4 +1,4 @@
-#include "plugins/IPlugins.h"
+#include "plugins/TemplateLibrary.h"
 
 #include "filetemplate/FileTemplate.h"
 
