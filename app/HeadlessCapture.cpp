@@ -29,13 +29,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QUrl>
 
-#include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 #include <optional>
 
