@@ -28,6 +28,11 @@ SBATCH = os.path.join(SOURCE_ROOT, "deploy/slurm/vintra-array.sbatch")
 EXIT_DO_NOT_RETRY = 64
 
 
+def desired_state(kubernetes_object):
+    """What a Kubernetes object asks for: the field the Kubernetes API names so."""
+    return kubernetes_object["spec"]
+
+
 class QuietHandler(SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -120,24 +125,25 @@ class KubernetesJob(unittest.TestCase):
             documents = [d for d in yaml.safe_load_all(f) if d]
         cls.job = next(d for d in documents if d["kind"] == "Job")
         cls.claims = {d["metadata"]["name"] for d in documents if d["kind"] == "PersistentVolumeClaim"}
-        cls.pod = cls.job["spec"]["template"]["spec"]
+        cls.settings = desired_state(cls.job)
+        cls.pod = desired_state(cls.settings["template"])
         cls.container = next(c for c in cls.pod["containers"] if c["name"] == "vintra")
         cls.env = {e["name"]: e for e in cls.container["env"]}
 
     def test_every_index_is_one_task_of_as_many_as_the_job_has_completions(self):
-        spec = self.job["spec"]
-        self.assertEqual(spec["completionMode"], "Indexed")
-        self.assertEqual(int(self.env["VINTRA_TASK_COUNT"]["value"]), spec["completions"])
+        settings = self.settings
+        self.assertEqual(settings["completionMode"], "Indexed")
+        self.assertEqual(int(self.env["VINTRA_TASK_COUNT"]["value"]), settings["completions"])
         args = self.container["args"]
         self.assertEqual(args[args.index("--task-index") + 1], "$(JOB_COMPLETION_INDEX)")
         self.assertEqual(args[args.index("--task-count") + 1], "$(VINTRA_TASK_COUNT)")
 
     def test_an_index_that_exits_64_fails_at_once_and_other_failures_are_retried_one_pod_at_a_time(self):
-        spec = self.job["spec"]
-        self.assertGreater(spec["backoffLimitPerIndex"], 0)
-        self.assertEqual(spec["podReplacementPolicy"], "Failed")
+        settings = self.settings
+        self.assertGreater(settings["backoffLimitPerIndex"], 0)
+        self.assertEqual(settings["podReplacementPolicy"], "Failed")
         self.assertEqual(self.pod["restartPolicy"], "Never")
-        fail_index = [r for r in spec["podFailurePolicy"]["rules"] if r["action"] == "FailIndex"]
+        fail_index = [r for r in settings["podFailurePolicy"]["rules"] if r["action"] == "FailIndex"]
         self.assertEqual(len(fail_index), 1)
         codes = fail_index[0]["onExitCodes"]
         self.assertEqual((codes["containerName"], codes["operator"], codes["values"]),
