@@ -11,39 +11,13 @@ first (the goal: within 10%). The load average is printed: these machines
 are shared.
 """
 import argparse
-import http.server
 import os
 import shutil
-import socketserver
 import subprocess
 import sys
 import tempfile
-import threading
 
-
-class Site(http.server.BaseHTTPRequestHandler):
-    pages = 5
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        from urllib.parse import parse_qs, urlparse
-        query = parse_qs(urlparse(self.path).query)
-        city = query.get("city", ["x"])[0]
-        page = int(query.get("p", ["1"])[0])
-        rows = "".join(f"<tr><td>{city} {page}-{i}</td><td>{i}</td></tr>" for i in range(20))
-        nxt = f'<a rel="next" href="/list?city={city}&p={page + 1}">next</a>' if page < self.pages else ""
-        body = f"<html><body><table id='t'><tbody>{rows}</tbody></table>{nxt}</body></html>".encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
+from list_site import ListSite
 
 
 def rss_kb(pid):
@@ -82,19 +56,9 @@ def main():
     parser.add_argument("--captures", type=int, default=10)
     parser.add_argument("--pages", type=int, default=5)
     args = parser.parse_args()
-    Site.pages = args.pages
     work = tempfile.mkdtemp(prefix="vintra-bench-captures-")
-    server = Server(("127.0.0.1", 0), Site)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    port = server.server_address[1]
-    template = os.path.join(work, "list.qtpj")
-    with open(template, "w") as f:
-        f.write('{"format": 1, "name": "Memory", "author": "bench", "note": "",'
-                f' "start": "http://127.0.0.1:{port}/list?city=${{CITY}}&p=1",'
-                ' "records": "#t > tbody > tr",'
-                ' "columns": [{"caption": "Name", "selector": ":scope > td:nth-of-type(1)"},'
-                '             {"caption": "N", "selector": ":scope > td:nth-of-type(2)"}],'
-                ' "next": {"kind": "link", "selector": "a[rel~=next]"}}\n')
+    server = ListSite(rows=20, last_page=args.pages)
+    template = server.write_template(work, "Memory")
     jobs = os.path.join(work, "jobs.tsv")
     with open(jobs, "w") as f:
         f.write("id\tCITY\n" + "".join(f"c{n:02d}\tcity{n}\n" for n in range(args.captures)))

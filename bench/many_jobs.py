@@ -11,44 +11,18 @@ user+system time of each side's whole process tree. The load average is
 printed: these machines are shared.
 """
 import argparse
-import http.server
 import os
 import resource
 import shutil
-import socketserver
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
+from list_site import ListSite
+
 ROWS = 10
-
-
-class Site(http.server.BaseHTTPRequestHandler):
-    last_page = 2
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        from urllib.parse import parse_qs, urlparse
-        query = parse_qs(urlparse(self.path).query)
-        city = query.get("city", ["x"])[0]
-        page = int(query.get("p", ["1"])[0])
-        rows = "".join(f"<tr><td>{city} {page}-{i}</td><td>{i}</td></tr>" for i in range(ROWS))
-        nxt = f'<a rel="next" href="/list?city={city}&p={page + 1}">next</a>' if page < self.server.last_page else ""
-        body = f"<html><body><table id='t'><tbody>{rows}</tbody></table>{nxt}</body></html>".encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
 
 
 def timed(commands):
@@ -78,18 +52,8 @@ def main():
     args = parser.parse_args()
     vintra = os.path.join(args.build, "bin", "vintra")
     work = tempfile.mkdtemp(prefix="vintra-bench-jobs-")
-    server = Server(("127.0.0.1", 0), Site)
-    server.last_page = 2
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    port = server.server_address[1]
-    template = os.path.join(work, "list.qtpj")
-    with open(template, "w") as f:
-        f.write('{"format": 1, "name": "BenchList", "author": "bench", "note": "",'
-                f' "start": "http://127.0.0.1:{port}/list?city=${{CITY}}&p=1",'
-                ' "records": "#t > tbody > tr",'
-                ' "columns": [{"caption": "Name", "selector": ":scope > td:nth-of-type(1)"},'
-                '             {"caption": "N", "selector": ":scope > td:nth-of-type(2)"}],'
-                ' "next": {"kind": "link", "selector": "a[rel~=next]"}}\n')
+    server = ListSite(rows=ROWS, last_page=2)
+    template = server.write_template(work, "BenchList")
     jobs_file = os.path.join(work, "jobs.tsv")
     with open(jobs_file, "w") as f:
         f.write("id\tCITY\n" + "".join(f"j{n}\tc{n}\n" for n in range(args.jobs)))
