@@ -2,26 +2,17 @@
 
 #include "HeadlessCapture.h"
 #include "Interrupts.h"
-#include "JobWorker.h"
+#include "JobListSession.h"
 #include "JournalKeeper.h"
 #include "jobs/JobFolder.h"
 #include "jobs/JobList.h"
-#include "jobs/TaskShare.h"
 #include "journal/CaptureJournal.h"
-#include "filetemplate/TemplateFile.h"
-#include "plugins/TemplateLibrary.h"
-#include "plugins/PluginText.h"
 #include "results/ResultsDatabase.h"
-#include "results/ResultsWriter.h"
-#include "state/CaughtFailure.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -152,94 +143,33 @@ int RunJobListCommand(const QStringList &arguments, QTextStream &out, QTextStrea
         if (capture->given.contains(QLatin1String(alone)))
             return usage(QStringLiteral("--jobs keeps a journal and a file per job in --out-dir: leave out --") + QLatin1String(alone));
 
-    JobRun run;
-    run.options = *capture;
-    run.templatePath = QFileInfo(capture->templatePath).absoluteFilePath();
+    JobListRequest request;
+    request.jobsFile = jobOptions.jobsFile;
+    request.capture = *capture;
+    request.outDir = jobOptions.outDir;
+    request.resultsUrl = jobOptions.resultsUrl;
+    request.parallel = jobOptions.parallel;
     try {
-        const jobs::JobList list = jobs::JobList::read(jobOptions.jobsFile);
-        // The template is read once before any job: one that cannot load
-        // ends the task as one not worth trying again.
-        std::unique_ptr<TPlugin> probe;
-        try {
-            probe = std::make_unique<TPlugin>(run.templatePath);
-        } catch (...) {
-            err << "Cannot load the template " << capture->templatePath << ": " << CaughtFailureText() << Qt::endl;
-            return ExitJobsUsage;
-        }
-        run.templateName = PluginText(probe->Instance()->GetTemplateName());
-        if (run.templateName.isEmpty())
-            run.templateName = QFileInfo(run.templatePath).completeBaseName();
-        const QStringList used = probe->StartVariables();
-        for (const QString &column : list.unusedColumns(used))
-            out << "The template's start page has no ${" << column << "}: column " << column << " of "
-                << list.fileName() << " is not used." << Qt::endl;
-        const jobs::TaskSlot slot = jobs::TaskSlotOf(jobOptions.taskIndex, jobOptions.taskCount);
-        jobs::SiteOf siteOf = [](const jobs::Job &job) { return jobs::SiteOfAddress(job.start); };
-        if (probe->RunsFile())
-            siteOf = jobs::SitesByStartPage(filetemplate::ReadTemplateFile(run.templatePath));
-        const std::vector<jobs::Job> share = jobs::ShareOf(list.jobs(), slot, siteOf);
-        out << "Task " << slot.index << " of " << slot.count << ": " << share.size() << " of " << list.jobs().size()
-            << " jobs" << Qt::endl;
-        run.folder = std::make_unique<jobs::JobFolder>(jobOptions.outDir);
-        run.folder->create();
-        if (!jobOptions.resultsUrl.isEmpty()) {
-            run.resultsUrl = jobOptions.resultsUrl;
-            try {
-                ResultsDatabase check(jobOptions.resultsUrl);
-                run.database = std::make_unique<ResultsDatabase>(jobOptions.resultsUrl);
-                out << "Results: " << check.shownUrl() << Qt::endl;
-            } catch (const ResultsError &e) {
-                err << "vintra: " << e.message() << Qt::endl;
-                if (!e.unreachable())
-                    return ExitJobsUsage;
-                // Not there yet: the jobs go on into their journals and the
-                // pages are written once it answers.
-            }
-            ResultsWriter::Events events;
-            events.unreachable = [&err](const ResultsError &e) {
-                QMetaObject::invokeMethod(qApp, [&err, text = e.message()] {
-                    err << "The results database does not answer: " << text << Qt::endl;
-                });
-            };
-            run.writer = std::make_unique<ResultsWriter>(jobOptions.resultsUrl, events);
-        }
-        const std::vector<int> workerOf = jobs::TasksOfJobs(share, jobOptions.parallel, siteOf);
-        std::vector<std::vector<jobs::Job>> queues(jobOptions.parallel);
-        for (std::size_t i = 0; i < share.size(); ++i)
-            queues[workerOf[i]].push_back(share[i]);
-
-        QEventLoop untilAllEnded;
-        int working = 0;
-        std::vector<std::unique_ptr<JobWorker>> workers;
-        for (auto &queue : queues) {
-            if (queue.empty())
-                continue;
-            ++working;
-            workers.push_back(std::make_unique<JobWorker>(run, std::move(queue), out, err));
-            workers.back()->onIdle = [&] {
-                if (--working == 0)
-                    untilAllEnded.quit();
-            };
-        }
-        Interrupts interrupts;
-        interrupts.onInterrupt = [&] {
-            err << "Stopping at the next page; the jobs left run next time..." << Qt::endl;
-            for (auto &worker : workers)
-                worker->stop();
-        };
-        for (auto &worker : workers)
-            worker->start();
-        if (working > 0)
-            untilAllEnded.exec();
-        return run.finish(out, err);
+        request.slot = jobs::TaskSlotOf(jobOptions.taskIndex, jobOptions.taskCount);
     } catch (const jobs::JobsError &e) {
         err << "vintra: " << e.message() << Qt::endl;
         return ExitJobsUsage;
-    } catch (const filetemplate::TemplateFileError &e) {
-        err << "vintra: " << e.what() << Qt::endl;
-        return ExitJobsUsage;
-    } catch (const std::exception &e) {
-        err << "vintra: " << e.what() << Qt::endl;
-        return ExitJobsRetry;
     }
+    JobListSession session(request, out, err);
+    if (const int refused = session.prepare())
+        return refused;
+    QEventLoop untilAllEnded;
+    int exitCode = ExitJobsDone;
+    session.finished = [&](int code) {
+        exitCode = code;
+        untilAllEnded.quit();
+    };
+    Interrupts interrupts;
+    interrupts.onInterrupt = [&] {
+        err << "Stopping at the next page; the jobs left run next time..." << Qt::endl;
+        session.stop();
+    };
+    session.start();
+    untilAllEnded.exec();
+    return exitCode;
 }

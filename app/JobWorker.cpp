@@ -13,6 +13,7 @@
 #include "results/ResultsDatabase.h"
 #include "results/ResultsWriter.h"
 #include "state/CaughtFailure.h"
+#include "state/Globals.h"
 #include "state/MessageTexts.h"
 #include "state/Notices.h"
 
@@ -59,10 +60,14 @@ void JobWorker::begin(const jobs::Job &job)
     started_ = QDateTime::currentDateTimeUtc();
     lastPage_ = 0;
     if (run_.folder->isDone(job.id)) {
-        out_ << "job " << job.id << ": done before" << Qt::endl;
+        out_ << "job " << job.id << ": " << EndingDoneBefore << Qt::endl;
+        if (run_.events.ended)
+            run_.events.ended(job.id, 0, QLatin1String(EndingDoneBefore), QString());
         QMetaObject::invokeMethod(this, &JobWorker::next, Qt::QueuedConnection);
         return;
     }
+    if (run_.events.started)
+        run_.events.started(job.id);
     host_ = std::make_unique<QWidget>();
     host_->setAttribute(Qt::WA_DontShowOnScreen);
     host_->resize(1280, 900);
@@ -71,6 +76,7 @@ void JobWorker::begin(const jobs::Job &job)
     });
     core_ = std::make_unique<VintraCore>(host_.get(), *notices_);
     VintraCore::StartOptions startOptions;
+    startOptions.programFolder = ProgramFolder; // the installation the program runs from, as set at its start
     startOptions.journalPath = run_.folder->journalPath(job.id);
     core_->start(startOptions);
     host_->show();
@@ -93,6 +99,8 @@ void JobWorker::begin(const jobs::Job &job)
                 lastPage_ = page;
                 out_ << "job " << job_.id << " page " << page << ": " << linesRead << " lines read, " << rowsAdded
                      << " rows added, " << rowsInGrid << " rows in grid" << Qt::endl;
+                if (run_.events.pageTaken)
+                    run_.events.pageTaken(job_.id, page, rowsInGrid);
                 if (!run_.writer)
                     return;
                 QList<QStringList> rows;
@@ -251,6 +259,8 @@ void JobWorker::endJob(int code, const QString &ending, const QString &error)
         }
     }
     run_.ended.push_back(done);
+    if (run_.events.ended)
+        run_.events.ended(job_.id, done.code, ending, error);
     // Let go of the core once the run that called here has returned.
     QMetaObject::invokeMethod(this, &JobWorker::next, Qt::QueuedConnection);
 }

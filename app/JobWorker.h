@@ -20,6 +20,19 @@ class ResultsDatabase;
 class ResultsWriter;
 class VintraCore;
 
+// The ending of a job an earlier run finished: it does not run again.
+inline constexpr char EndingDoneBefore[] = "done before";
+
+// What the jobs of a task tell as they go, for a view of their progress.
+// Each is optional.
+struct JobEvents {
+    std::function<void(const QString &id)> started;
+    std::function<void(const QString &id, int page, int rowsInGrid)> pageTaken;
+    // code: the job's own exit code (see JobRun::Ended); error: why it
+    // did not complete, or empty.
+    std::function<void(const QString &id, int code, const QString &ending, const QString &error)> ended;
+};
+
 // What every job of a task shares: the capture options, the template, where
 // the results go, and what each job came to.
 struct JobRun {
@@ -37,6 +50,7 @@ struct JobRun {
         jobs::DoneMark mark;
     };
     std::vector<Ended> ended;
+    JobEvents events;
     // Done marks that wait for the results database to hold the job's pages.
     std::vector<Ended> marksToWrite;
     bool templateRefused = false;

@@ -286,6 +286,12 @@ void MainWindowUi::buildWebPage()
     toolButton(tbData, QStringLiteral("tbbArobase"), acSetWantsEmail, QStringLiteral("Collect email and other data"));
     auto *tbbCapture = toolButton(tbData, QStringLiteral("tbbCapture"), acCapture, QStringLiteral("Capture"));
     tbbCapture->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    mnPopCapture = new QMenu(window);
+    mnPopCapture->setObjectName(QStringLiteral("mnPopCapture"));
+    acRunJobList = mnPopCapture->addAction(QStringLiteral("Run a job list..."));
+    acRunJobList->setObjectName(QStringLiteral("acRunJobList"));
+    tbbCapture->setMenu(mnPopCapture);
+    tbbCapture->setPopupMode(QToolButton::MenuButtonPopup);
     acResume = new QAction(CommandIcon(QStringLiteral("resume")), QStringLiteral("Resume last capture"), window);
     acResume->setObjectName(QStringLiteral("acResume"));
     toolButton(tbData, QStringLiteral("tbbResume"), acResume, QStringLiteral("Resume last capture"));

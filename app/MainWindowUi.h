@@ -59,6 +59,8 @@ struct MainWindowUi {
     QToolBar *tbDelete = nullptr;
     QAction *acUndo = nullptr;   // the last removal from the grid undone
     QAction *acResume = nullptr; // the journal's last capture resumed
+    QMenu *mnPopCapture = nullptr;    // under the Capture button
+    QAction *acRunJobList = nullptr;  // "Run a job list...": a JOBS.tsv with the active template
     QToolBar *tbUpdate = nullptr;
     QToolBar *tbAddress = nullptr;
     QLineEdit *edAddress = nullptr;   // the address box above WB

@@ -216,6 +216,7 @@ void TfrmVintra::FormCreate()
     if (c.lv->rowCount() == 0 && c.lv->columnCount() == 1)
         c.lv->setColumnCaption(0, sReadyToStart);
     wireJournal();
+    wireJobList();
     placeBrowserViews();
     wireOnlineAndPages();
     wireAddressBox();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AlertServer;
+class JobListWindow;
 class Bookmark;
 class SaveCommand;
 class SaveDialogHost;
@@ -76,6 +77,8 @@ private:
     void wireCommands();
     void wireAddressBox();
     void wireJournal();
+    // "Run a job list..." opens the job list's window for the active template.
+    void wireJobList();
     // Unsaved rows in the journal: the user chooses to restore or discard.
     void offerRestore();
     void sayWhatIsKept();
@@ -105,4 +108,5 @@ private:
     bool closing_ = false;
     bool restoreOffered_ = false;
     bool gridTakenUp_ = false;
+    JobListWindow *jobListWindow_ = nullptr; // a child: goes with the window
 };

@@ -171,6 +171,34 @@ QString sUndoCommand;
 QString sResumeCommand;
 QString sResumeOtherTemplate;
 QString sResumingAt;
+QString sJobListCommand;
+QString sJobListTitle;
+QString sJobListFile;
+QString sJobListChoose;
+QString sJobListPerJobFiles;
+QString sJobListDatabase;
+QString sJobListAtOnce;
+QString sJobListStart;
+QString sJobListStop;
+QString sJobListDetails;
+QString sJobColumnJob;
+QString sJobColumnState;
+QString sJobColumnPages;
+QString sJobColumnRows;
+QString sJobWaiting;
+QString sJobRunning;
+QString sJobDone;
+QString sJobDoneBefore;
+QString sJobNothingFound;
+QString sJobToRetry;
+QString sJobListProgress;
+QString sJobListEnded;
+QString sJobListEndedRetry;
+QString sJobListRefused;
+QString sJobListNoFile;
+QString sJobListNoDatabase;
+QString sJobListStopping;
+QString sJobListStillRunning;
 
 namespace {
 // English texts are in C++ notation; a language file writes a line break as "\n".
@@ -338,6 +366,34 @@ const LanguageText Additional[] = {
     {&sResumeCommand, "Journal", "sResumeCommand", "Resume last capture"},
     {&sResumeOtherTemplate, "Journal", "sResumeOtherTemplate", "The last capture was made with %1, not %2."},
     {&sResumingAt, "Journal", "sResumingAt", "Resuming the last capture at page %1: %2"},
+    {&sJobListCommand, "Jobs", "sJobListCommand", "Run a job list..."},
+    {&sJobListTitle, "Jobs", "sJobListTitle", "Job list - %1"},
+    {&sJobListFile, "Jobs", "sJobListFile", "Job list:"},
+    {&sJobListChoose, "Jobs", "sJobListChoose", "Choose..."},
+    {&sJobListPerJobFiles, "Jobs", "sJobListPerJobFiles", "A file per job in the folder:"},
+    {&sJobListDatabase, "Jobs", "sJobListDatabase", "A PostgreSQL database:"},
+    {&sJobListAtOnce, "Jobs", "sJobListAtOnce", "Jobs at once:"},
+    {&sJobListStart, "Jobs", "sJobListStart", "Start"},
+    {&sJobListStop, "Jobs", "sJobListStop", "Stop"},
+    {&sJobListDetails, "Jobs", "sJobListDetails", "Details"},
+    {&sJobColumnJob, "Jobs", "sJobColumnJob", "Job"},
+    {&sJobColumnState, "Jobs", "sJobColumnState", "State"},
+    {&sJobColumnPages, "Jobs", "sJobColumnPages", "Pages"},
+    {&sJobColumnRows, "Jobs", "sJobColumnRows", "Rows"},
+    {&sJobWaiting, "Jobs", "sJobWaiting", "waiting"},
+    {&sJobRunning, "Jobs", "sJobRunning", "running"},
+    {&sJobDone, "Jobs", "sJobDone", "done"},
+    {&sJobDoneBefore, "Jobs", "sJobDoneBefore", "done before"},
+    {&sJobNothingFound, "Jobs", "sJobNothingFound", "nothing found"},
+    {&sJobToRetry, "Jobs", "sJobToRetry", "to run again"},
+    {&sJobListProgress, "Jobs", "sJobListProgress", "%1 of %2 jobs ended..."},
+    {&sJobListEnded, "Jobs", "sJobListEnded", "All %1 jobs ended complete."},
+    {&sJobListEndedRetry, "Jobs", "sJobListEndedRetry", "%1 of %2 jobs ended complete: start the list again to go on with the others."},
+    {&sJobListRefused, "Jobs", "sJobListRefused", "The job list cannot run: %1"},
+    {&sJobListNoFile, "Jobs", "sJobListNoFile", "Choose the job list first."},
+    {&sJobListNoDatabase, "Jobs", "sJobListNoDatabase", "Give the address of the PostgreSQL database (postgresql://...)."},
+    {&sJobListStopping, "Jobs", "sJobListStopping", "Stopping at the next page..."},
+    {&sJobListStillRunning, "Jobs", "sJobListStillRunning", "Jobs are still running: stop them first."},
 };
 
 // Every text starts as its English one.

@@ -198,6 +198,36 @@ extern QString sResumeCommand;
 extern QString sResumeOtherTemplate;   // %1 the journal's template, %2 the one given
 extern QString sResumingAt;            // %1 page number, %2 address
 
+// Job lists run from the window.
+extern QString sJobListCommand;
+extern QString sJobListTitle;  // %1 the template's name
+extern QString sJobListFile;
+extern QString sJobListChoose;
+extern QString sJobListPerJobFiles;
+extern QString sJobListDatabase;
+extern QString sJobListAtOnce;
+extern QString sJobListStart;
+extern QString sJobListStop;
+extern QString sJobListDetails;
+extern QString sJobColumnJob;
+extern QString sJobColumnState;
+extern QString sJobColumnPages;
+extern QString sJobColumnRows;
+extern QString sJobWaiting;
+extern QString sJobRunning;
+extern QString sJobDone;
+extern QString sJobDoneBefore;
+extern QString sJobNothingFound;
+extern QString sJobToRetry;
+extern QString sJobListProgress; // %1 ended, %2 in all
+extern QString sJobListEnded;  // %1 jobs
+extern QString sJobListEndedRetry; // %1 complete, %2 in all
+extern QString sJobListRefused; // %1 the cause
+extern QString sJobListNoFile;
+extern QString sJobListNoDatabase;
+extern QString sJobListStopping;
+extern QString sJobListStillRunning;
+
 // One of the texts above with its place in the language file.
 struct LanguageText {
     QString *text;
