@@ -136,7 +136,11 @@ void JobListWindow::setCapture(HeadlessOptions capture, const QString &templateN
 
 JobListWindow::~JobListWindow()
 {
-    // The workers' cores go before the streams they write to.
+    // Jobs under way end here, with the program: what they took is in their
+    // journals, and the list's next start goes on with them. The workers'
+    // cores go before the streams they write to.
+    if (isRunning())
+        session_->stop();
     session_.reset();
 }
 
@@ -269,7 +273,8 @@ void JobListWindow::showText(const QString &text)
 
 void JobListWindow::closeEvent(QCloseEvent *event)
 {
-    if (isRunning()) {
+    // The user's own close waits for the jobs; the program's end does not.
+    if (isRunning() && !programEnds_) {
         lbJobSummary->setText(sJobListStillRunning);
         event->ignore();
         return;

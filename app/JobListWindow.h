@@ -51,6 +51,9 @@ public:
     bool startJobs();
     void stopJobs();
     bool isRunning() const;
+    // The program ends: the window closes with jobs under way, which stop
+    // where they are and go on at the list's next start.
+    void programEnds() { programEnds_ = true; }
     const JobProgressModel &progress() const { return progress_; }
 
 protected:
@@ -73,6 +76,7 @@ private:
     QTextStream err_;
     std::unique_ptr<JobListSession> session_;
     QString problems_; // what the list wrote to err while it was checked
+    bool programEnds_ = false;
 
     QLineEdit *edJobList = nullptr;
     QRadioButton *rbJobFiles = nullptr;

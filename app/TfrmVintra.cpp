@@ -3,6 +3,7 @@
 #include "AddressBox.h"
 #include "AlertServer.h"
 #include "FormLayout.h"
+#include "JobListWindow.h"
 #include "MakerWiring.h"
 #include "ProgramLanguage.h"
 #include "SaveDialogHost.h"
@@ -504,6 +505,8 @@ void TfrmVintra::FormClose()
         // Closing goes on regardless; the window is about to go.
         qWarning("Stopping the capture at closing failed: %s", qPrintable(CaughtFailureText()));
     }
+    if (jobListWindow_)
+        jobListWindow_->programEnds();
     sayWhatIsKept();
     saveToolbarLayouts();
     WindowSettings::writeGeometry(saveGeometry());

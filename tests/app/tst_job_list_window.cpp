@@ -53,10 +53,12 @@ private slots:
     void aJobListWithAFaultIsRefusedBeforeAnyJobRuns_data();
     void aJobListWithAFaultIsRefusedBeforeAnyJobRuns();
     void theCaptureButtonsMenuRunsAJobListWithTheActiveTemplate();
+    void aWindowClosedMidJobLosesNothingAndTheNextStartGoesOn();
 
 private:
     // A window for the template, with the list and the folder filled in.
-    std::unique_ptr<JobListWindow> windowFor(const QString &jobsFile, const QString &outDir);
+    std::unique_ptr<JobListWindow> windowFor(const QString &jobsFile, const QString &outDir, int delaySeconds = 0);
+    int served(const std::string &target) const;
     QString writeJobs(const QString &name, const QByteArray &text);
 
     TestHttpServer server_;
@@ -111,10 +113,20 @@ QString TestJobListWindow::writeJobs(const QString &name, const QByteArray &text
     return path;
 }
 
-std::unique_ptr<JobListWindow> TestJobListWindow::windowFor(const QString &jobsFile, const QString &outDir)
+int TestJobListWindow::served(const std::string &target) const
+{
+    int count = 0;
+    for (const auto &request : server_.requests())
+        count += request.target == target;
+    return count;
+}
+
+std::unique_ptr<JobListWindow> TestJobListWindow::windowFor(const QString &jobsFile, const QString &outDir,
+                                                            int delaySeconds)
 {
     HeadlessOptions capture;
     capture.templatePath = template_;
+    capture.delaySeconds = delaySeconds;
     auto window = std::make_unique<JobListWindow>(capture, QStringLiteral("Cities"));
     Child<QLineEdit>(*window, QStringLiteral("edJobList"))->setText(jobsFile);
     Child<QLineEdit>(*window, QStringLiteral("edJobOutDir"))->setText(outDir);
@@ -225,6 +237,30 @@ void TestJobListWindow::theCaptureButtonsMenuRunsAJobListWithTheActiveTemplate()
     QCOMPARE(TestEnvironment::csvLines(out + QStringLiteral("/oslo.csv")).mid(1), CityRows(QStringLiteral("Oslo")));
     // The window's own grid took nothing from the job.
     QCOMPARE(window->core().lv->rowCount(), 0);
+}
+
+void TestJobListWindow::aWindowClosedMidJobLosesNothingAndTheNextStartGoesOn()
+{
+    const QString jobs = writeJobs(QStringLiteral("bergen.tsv"), "id\tCITY\nbergen\tBergen\n");
+    const QString out = folder_ + QStringLiteral("bergen-out");
+    {
+        // A pause between the pages keeps the job under way once its first
+        // page is in.
+        auto window = windowFor(jobs, out, 5);
+        QVERIFY(window->startJobs());
+        QTRY_VERIFY_WITH_TIMEOUT(window->progress().index(0, JobProgressModel::PagesColumn).data().toInt() == 1,
+                                 JobsDeadlineMs);
+        QVERIFY(window->isRunning());
+    }
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/bergen.csv")));
+
+    auto window = windowFor(jobs, out);
+    QVERIFY(window->startJobs());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), JobsDeadlineMs);
+    QCOMPARE(window->progress().state(0), JobProgressModel::State::Done);
+    QCOMPARE(TestEnvironment::csvLines(out + QStringLiteral("/bergen.csv")).mid(1), CityRows(QStringLiteral("Bergen")));
+    // The second start went on after the page the first one kept.
+    QCOMPARE(served("/list?city=Bergen&p=1"), 1);
 }
 
 QTEST_MAIN(TestJobListWindow)
