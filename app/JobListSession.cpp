@@ -13,6 +13,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
+#include <QTimer>
+
+namespace {
+// How long the last pages may take to reach the results database once the
+// jobs have ended; what is not written by then makes the task one to run
+// again.
+constexpr int ResultsDeadlineMs = 120000;
+}
 
 JobListSession::JobListSession(JobListRequest request, QTextStream &out, QTextStream &err)
     : request_(std::move(request)), out_(out), err_(err)
@@ -125,7 +133,22 @@ void JobListSession::workerIdle()
 {
     if (--working_ > 0)
         return;
-    const int code = run_.finish(out_, err_);
+    // Still under way until the last pages are in the results database.
+    ++working_;
+    resultsDeadline_ = QDeadlineTimer(ResultsDeadlineMs);
+    awaitResults();
+}
+
+void JobListSession::awaitResults()
+{
+    // The writer's thread writes them; looked at by a timer, so that the
+    // window never waits in place for a database that does not answer.
+    if (run_.writer && run_.writer->pending() > 0 && !resultsDeadline_.hasExpired()) {
+        QTimer::singleShot(100, this, &JobListSession::awaitResults);
+        return;
+    }
+    --working_;
+    const int code = run_.finish(out_, err_, resultsDeadline_);
     if (finished)
         finished(code);
 }

@@ -5,6 +5,7 @@
 #include "jobs/JobList.h"
 #include "jobs/TaskShare.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -52,6 +53,7 @@ public:
 
 private:
     void workerIdle();
+    void awaitResults();
 
     JobListRequest request_;
     QTextStream &out_;
@@ -61,4 +63,5 @@ private:
     std::vector<jobs::Job> share_;
     std::vector<std::unique_ptr<JobWorker>> workers_;
     int working_ = 0;
+    QDeadlineTimer resultsDeadline_;
 };

@@ -265,13 +265,13 @@ void JobWorker::endJob(int code, const QString &ending, const QString &error)
     QMetaObject::invokeMethod(this, &JobWorker::next, Qt::QueuedConnection);
 }
 
-int JobRun::finish(QTextStream &out, QTextStream &err)
+int JobRun::finish(QTextStream &out, QTextStream &err, QDeadlineTimer resultsDeadline)
 {
     bool retry = false;
     if (writer) {
         // The done marks wait for the pages: a job is never marked done
         // while its rows could still be lost.
-        if (writer->finish(QDeadlineTimer(120000))) {
+        if (writer->finish(resultsDeadline)) {
             for (const Ended &done : marksToWrite) {
                 try {
                     folder->writeDoneMark(done.id, done.mark);

@@ -6,6 +6,7 @@
 #include "jobs/JobList.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -56,8 +57,9 @@ struct JobRun {
     bool templateRefused = false;
     bool templatePrepared = false; // the template's table asked for
 
-    // Writes what is left and gives the task's exit code.
-    int finish(QTextStream &out, QTextStream &err);
+    // Writes what is left, until the deadline for the results database,
+    // and gives the task's exit code.
+    int finish(QTextStream &out, QTextStream &err, QDeadlineTimer resultsDeadline);
 };
 
 // Runs its jobs one after another, each in a core of its own (browsers,

@@ -11,6 +11,7 @@
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
+#include "TestPostgres.h"
 #include "TestWindow.h"
 
 #include <httplib.h>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QToolButton>
@@ -50,6 +52,7 @@ private slots:
     void initTestCase();
     void everyJobOfTheListRunsAndItsProgressShows();
     void aJobThatCannotReachItsStartPageIsLeftToRunAgainWithItsCause();
+    void aJobListWritesItsRowsToAPostgreSQLDatabase();
     void aJobListWithAFaultIsRefusedBeforeAnyJobRuns_data();
     void aJobListWithAFaultIsRefusedBeforeAnyJobRuns();
     void theCaptureButtonsMenuRunsAJobListWithTheActiveTemplate();
@@ -183,6 +186,33 @@ void TestJobListWindow::aJobThatCannotReachItsStartPageIsLeftToRunAgainWithItsCa
     QCOMPARE(progress.state(1), JobProgressModel::State::Done);
     QCOMPARE(TestEnvironment::csvLines(out + QStringLiteral("/rome.csv")).mid(1), CityRows(QStringLiteral("Rome")));
     QCOMPARE(Child<QLabel>(*window, QStringLiteral("lbJobSummary"))->text(), sJobListEndedRetry.arg(1).arg(2));
+}
+
+void TestJobListWindow::aJobListWritesItsRowsToAPostgreSQLDatabase()
+{
+    TestPostgres server(TestPostgres::fixtureFolder());
+    QVERIFY2(server.ready(), qPrintable(server.why()));
+    const QString database = QStringLiteral("job_list_window");
+    const QString url = server.freshDatabase(database);
+    const QString jobs = writeJobs(QStringLiteral("to-database.tsv"), "id\tCITY\nkyiv\tKyiv\nlima\tLima\n");
+    const QString out = folder_ + QStringLiteral("database-out");
+    auto window = windowFor(jobs, out);
+    Child<QRadioButton>(*window, QStringLiteral("rbJobDatabase"))->setChecked(true);
+    Child<QLineEdit>(*window, QStringLiteral("edJobResults"))->setText(url);
+    QVERIFY(window->startJobs());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), JobsDeadlineMs);
+    QCOMPARE(Child<QLabel>(*window, QStringLiteral("lbJobSummary"))->text(), sJobListEnded.arg(2));
+
+    QStringList stored;
+    for (const QStringList &row :
+         server.query(database, QStringLiteral(R"(SELECT "Name", "N" FROM "Cities" ORDER BY job, page, place)")))
+        stored << QStringLiteral("\"%1\",\"%2\"").arg(row.at(0), row.at(1));
+    QCOMPARE(stored, CityRows(QStringLiteral("Kyiv")) + CityRows(QStringLiteral("Lima")));
+    QCOMPARE(server.query(database, QStringLiteral("SELECT job, state FROM vintra_jobs ORDER BY job")),
+             (QList<QStringList>{{QStringLiteral("kyiv"), QStringLiteral("done")},
+                                 {QStringLiteral("lima"), QStringLiteral("done")}}));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/kyiv.csv")));
+    server.dropDatabase(database);
 }
 
 void TestJobListWindow::aJobListWithAFaultIsRefusedBeforeAnyJobRuns_data()
