@@ -30,6 +30,13 @@ void TfrmVintra::wireJobList()
         capture.detailPagesPerSite = core_->options.detailPagesPerSite;
         capture.pagesWithoutNewRows = core_->options.pagesWithoutNewRows;
         capture.wantsEmail = core_->extras().wantsEmail();
+        // What the window shows now also holds for the jobs that resume.
+        capture.given = QStringList{"delay", "page-timeout", "detail-pages", "detail-pages-per-site",
+                                    "max-pages-without-new-rows"};
+        if (!capture.autoTurn)
+            capture.given << QStringLiteral("no-auto-turn");
+        if (capture.wantsEmail)
+            capture.given << QStringLiteral("wants-email");
         QString name = PluginText(active.Instance()->GetTemplateName());
         if (name.isEmpty())
             name = QFileInfo(active.FileName()).completeBaseName();

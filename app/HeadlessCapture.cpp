@@ -397,25 +397,6 @@ bool LastRunComplete(VintraCore &core, const QString &templatePath)
            && QFileInfo(info->templatePath).absoluteFilePath() == templatePath;
 }
 
-// The options the command line gave explicitly override the journal's.
-void OverrideResumed(const HeadlessOptions &options, RunSettings &settings)
-{
-    const auto given = [&](const char *name) { return options.given.contains(QLatin1String(name)); };
-    CaptureOptions &o = settings.options;
-    if (given("wants-email"))
-        settings.wantsEmail = true;
-    if (given("no-auto-turn"))
-        o.autoTurn = false;
-    if (given("delay"))
-        o.setDelaySeconds(options.delaySeconds);
-    if (given("page-timeout"))
-        o.pageDeadlineSeconds = options.pageTimeoutSeconds;
-    if (given("detail-pages") || given("detail-pages-per-site"))
-        o.setDetailPages(given("detail-pages") ? options.detailPages : o.detailPagesAtOnce,
-                         given("detail-pages-per-site") ? options.detailPagesPerSite : o.detailPagesPerSite);
-    if (given("max-pages-without-new-rows"))
-        o.pagesWithoutNewRows = options.pagesWithoutNewRows;
-}
 }
 
 int ExitCodeOf(const RunOutcome &outcome)
@@ -555,4 +536,23 @@ int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextSt
         std::_Exit(code);
     }
     return code;
+}
+
+void OverrideResumed(const HeadlessOptions &options, RunSettings &settings)
+{
+    const auto given = [&](const char *name) { return options.given.contains(QLatin1String(name)); };
+    CaptureOptions &o = settings.options;
+    if (given("wants-email"))
+        settings.wantsEmail = true;
+    if (given("no-auto-turn"))
+        o.autoTurn = false;
+    if (given("delay"))
+        o.setDelaySeconds(options.delaySeconds);
+    if (given("page-timeout"))
+        o.pageDeadlineSeconds = options.pageTimeoutSeconds;
+    if (given("detail-pages") || given("detail-pages-per-site"))
+        o.setDetailPages(given("detail-pages") ? options.detailPages : o.detailPagesAtOnce,
+                         given("detail-pages-per-site") ? options.detailPagesPerSite : o.detailPagesPerSite);
+    if (given("max-pages-without-new-rows"))
+        o.pagesWithoutNewRows = options.pagesWithoutNewRows;
 }

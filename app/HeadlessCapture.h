@@ -4,6 +4,7 @@
 
 #include "export/CsvWriter.h"
 #include "filetemplate/TemplateFile.h"
+#include "state/CaptureOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,10 @@ enum HeadlessExit {
 // The program's exit code for how a run ended, before the file is written
 // (which may end it otherwise: nothing to write, the file refused).
 int ExitCodeOf(const RunOutcome &outcome);
+
+// The options given explicitly (options.given) override those a resumed
+// run takes from its journal.
+void OverrideResumed(const HeadlessOptions &options, RunSettings &settings);
 
 // True when the arguments ask for a headless capture or its help.
 bool WantsHeadless(const QStringList &arguments);
