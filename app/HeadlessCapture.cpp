@@ -2,11 +2,13 @@
 
 #include "Interrupts.h"
 
+#include "FormState.h"
 #include "JournalKeeper.h"
 #include "VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "capture/CaptureOptions.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/CsvWriter.h"
@@ -14,14 +16,12 @@
 #include "export/WorkbookWriter.h"
 #include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "journal/CaptureJournal.h"
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
-#include "state/CaptureOptions.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

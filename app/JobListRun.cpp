@@ -4,16 +4,16 @@
 #include "Interrupts.h"
 #include "JobWorker.h"
 #include "JournalKeeper.h"
+#include "filetemplate/TemplateFile.h"
 #include "jobs/JobFolder.h"
 #include "jobs/JobList.h"
 #include "jobs/TaskShare.h"
 #include "journal/CaptureJournal.h"
-#include "filetemplate/TemplateFile.h"
-#include "plugins/TemplateLibrary.h"
 #include "plugins/PluginText.h"
+#include "plugins/TemplateLibrary.h"
 #include "results/ResultsDatabase.h"
 #include "results/ResultsWriter.h"
-#include "state/CaughtFailure.h"
+#include "texts/CaughtFailure.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
