@@ -420,7 +420,9 @@ void OverrideResumed(const HeadlessOptions &options, RunSettings &settings)
 
 int ExitCodeOf(const RunOutcome &outcome)
 {
-    return outcome.ending == RunEnding::CutShort ? ExitCutShort : ExitCompleted;
+    // A run that ended without saying how is not told as a success: the
+    // journal counts it cut short too.
+    return outcome.ending == RunEnding::CutShort || outcome.ending == RunEnding::None ? ExitCutShort : ExitCompleted;
 }
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)
