@@ -1,6 +1,6 @@
 #include "AlertServer.h"
 
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

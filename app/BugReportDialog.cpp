@@ -1,6 +1,6 @@
 #include "BugReportDialog.h"
 
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

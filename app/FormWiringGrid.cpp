@@ -10,8 +10,8 @@
 #include "grid/GridModel.h"
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
-#include "state/CaughtFailure.h"
-#include "state/MessageTexts.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "plugins/TemplateLibrary.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QAction>
 #include <QFileInfo>

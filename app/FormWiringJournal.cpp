@@ -6,10 +6,10 @@
 #include "JournalKeeper.h"
 #include "SaveDialogHost.h"
 #include "VintraCore.h"
+#include "browser/Pictures.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
-#include "state/MessageTexts.h"
-#include "state/Pictures.h"
+#include "texts/MessageTexts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,6 @@
 #include "TfrmVintra.h"
 
 #include "BugReportDialog.h"
-#include "plugins/TemplateActivation.h"
 #include "SideBar.h"
 #include "VintraCore.h"
 #include "browser/BrowsingOptions.h"
@@ -15,7 +14,8 @@
 #include "online/UpdatePluginBlink.h"
 #include "pages/Bookmark.h"
 #include "pages/uQuorList.h"
-#include "state/MessageTexts.h"
+#include "plugins/TemplateActivation.h"
+#include "texts/MessageTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,9 +34,9 @@ void TfrmVintra::wireOnlineAndPages()
     auto *keep = new QObject(this);
     keep->setObjectName(QStringLiteral("onlineAndPages"));
     auto options = std::make_shared<BrowsingOptions>(*c.WB, [&c](const QString &agent) { c.passOffAs(agent); });
-    auto update = std::make_shared<ProgramUpdateCheck>(c.state, c.notices, c.makerSite(), *c.wb2);
-    auto downloads = std::make_shared<UpdateDownloads>(c.state, c.notices, *c.WB, c.Timer);
-    auto blink = std::make_shared<UpdatePluginBlink>(c.state, c.Timer);
+    auto update = std::make_shared<ProgramUpdateCheck>(c.updateView, c.notices, c.makerSite(), *c.wb2);
+    auto downloads = std::make_shared<UpdateDownloads>(c.updateView, c.notices, *c.WB, c.Timer);
+    auto blink = std::make_shared<UpdatePluginBlink>(c.updateView, c.Timer);
     auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB, [&c]() -> const TPlugin * { return c.templates().active(); },
                                                  BugReport::OpenMail(),
                                                  [this](const QString &to, const QString &message) {

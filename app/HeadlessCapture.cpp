@@ -2,11 +2,13 @@
 
 #include "Interrupts.h"
 
+#include "FormState.h"
 #include "JournalKeeper.h"
 #include "VintraCore.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "capture/CaptureOptions.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "export/CsvWriter.h"
@@ -14,14 +16,12 @@
 #include "export/WorkbookWriter.h"
 #include "filetemplate/DetectCommand.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "journal/CaptureJournal.h"
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
-#include "state/CaptureOptions.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -401,7 +401,9 @@ bool LastRunComplete(VintraCore &core, const QString &templatePath)
 
 int ExitCodeOf(const RunOutcome &outcome)
 {
-    return outcome.ending == RunEnding::CutShort ? ExitCutShort : ExitCompleted;
+    // A run that ended without saying how is not told as a success: the
+    // journal counts it cut short too.
+    return outcome.ending == RunEnding::CutShort || outcome.ending == RunEnding::None ? ExitCutShort : ExitCompleted;
 }
 
 int RunHeadlessCapture(const HeadlessOptions &options, QTextStream &out, QTextStream &err)

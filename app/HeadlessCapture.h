@@ -4,7 +4,7 @@
 
 #include "export/CsvWriter.h"
 #include "filetemplate/TemplateFile.h"
-#include "state/CaptureOptions.h"
+#include "capture/CaptureOptions.h"
 
 #include <QString>
 #include <QStringList>

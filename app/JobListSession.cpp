@@ -7,7 +7,7 @@
 #include "plugins/TemplateLibrary.h"
 #include "results/ResultsDatabase.h"
 #include "results/ResultsWriter.h"
-#include "state/CaughtFailure.h"
+#include "texts/CaughtFailure.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "JobListRun.h"
 #include "JobListSession.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

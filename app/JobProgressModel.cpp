@@ -2,7 +2,7 @@
 
 #include "HeadlessCapture.h"
 #include "JobWorker.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 JobProgressModel::JobProgressModel(QObject *parent) : QAbstractTableModel(parent) {}
 

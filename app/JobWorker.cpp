@@ -12,10 +12,10 @@
 #include "plugins/TemplateActivation.h"
 #include "results/ResultsDatabase.h"
 #include "results/ResultsWriter.h"
-#include "state/CaughtFailure.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "installation/Globals.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QTextStream>
 #include <QWidget>

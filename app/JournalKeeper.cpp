@@ -1,10 +1,10 @@
 #include "JournalKeeper.h"
 
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "journal/JournalError.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QDir>
 #include <QFile>

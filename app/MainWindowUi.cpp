@@ -1,11 +1,11 @@
 #include "MainWindowUi.h"
 
 #include "CommandIcons.h"
+#include "FormState.h"
 #include "SideBar.h"
-#include "state/FormState.h"
-#include "state/InstallSettings.h"
-#include "state/MessageTexts.h"
-#include "state/Pictures.h"
+#include "browser/Pictures.h"
+#include "installation/InstallSettings.h"
+#include "texts/MessageTexts.h"
 
 #include <QAction>
 #include <QActionGroup>

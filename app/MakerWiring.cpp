@@ -1,14 +1,14 @@
 #include "MakerWiring.h"
 
 #include "CommandIcons.h"
+#include "FormState.h"
 #include "TemplateFolders.h"
 #include "VintraCore.h"
+#include "installation/Globals.h"
 #include "maker/MakerPanel.h"
 #include "maker/TemplateMaker.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FormState.h"
 #include "capture/RunView.h"
-#include "state/FormState.h"
 
 // Shows a run in the window's state: what the run tells goes where the
 // window (or the headless front end, or a test) reads it.

@@ -1,9 +1,9 @@
 #include "SaveDialogHost.h"
 
+#include "FormState.h"
 #include "ProgramLanguage.h"
-#include "state/FormState.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TemplateFolders.h"
 
-#include "state/Globals.h"
+#include "installation/Globals.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -12,6 +12,7 @@
 #include "VintraCore.h"
 #include "WindowPlacement.h"
 #include "WindowSettings.h"
+#include "browser/Pictures.h"
 #include "browser/QuorBrowser.h"
 #include "browser/QuorPage.h"
 #include "capture/CaptureRun.h"
@@ -21,15 +22,14 @@
 #include "grid/Dedupe.h"
 #include "grid/GridModel.h"
 #include "grid/GridViewSetup.h"
+#include "installation/Globals.h"
+#include "installation/InstallSettings.h"
 #include "pages/Bookmark.h"
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
-#include "state/CaughtFailure.h"
-#include "state/Globals.h"
-#include "state/InstallSettings.h"
-#include "state/MessageTexts.h"
-#include "state/Pictures.h"
-#include "state/uLingo.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
+#include "texts/uLingo.h"
 
 #include <QAction>
 #include <QApplication>

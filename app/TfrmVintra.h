@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MainWindowUi.h"
-#include "state/Notices.h"
-#include "state/uLingo.h"
+#include "texts/Notices.h"
+#include "texts/uLingo.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

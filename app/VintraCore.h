@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FormState.h"
+#include "NavigationPresenter.h"
 #include "RunPresenter.h"
-#include "state/CaptureOptions.h"
-#include "state/FormState.h"
-#include "state/InstallSettings.h"
+#include "TemplatePresenter.h"
+#include "UpdatePresenter.h"
+#include "capture/CaptureOptions.h"
+#include "installation/InstallSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -51,7 +54,11 @@ public:
     void start(const StartOptions &options);
 
     FormState state;
+    // What each subsystem shows, written into the state.
     RunPresenter runView{state};
+    NavigationPresenter navigationView{state};
+    TemplatePresenter templateView{state};
+    UpdatePresenter updateView{state};
     CaptureOptions options;
     Notices &notices;
     TQuorBrowser *WB = nullptr;       // the visible main browser

@@ -1,7 +1,7 @@
 #include "WindowSettings.h"
 
+#include "capture/CaptureOptions.h"
 #include "grid/GridModel.h"
-#include "state/CaptureOptions.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

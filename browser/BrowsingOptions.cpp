@@ -1,7 +1,7 @@
 #include "BrowsingOptions.h"
 
+#include "Pictures.h"
 #include "QuorBrowser.h"
-#include "state/Pictures.h"
 
 #include <QAction>
 

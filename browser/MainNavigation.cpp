@@ -1,17 +1,16 @@
 #include "MainNavigation.h"
 
 #include "QuorBrowser.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
+#include "installation/Globals.h"
+#include "texts/MessageTexts.h"
 
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
-MainNavigation::MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist,
+MainNavigation::MainNavigation(NavigationView &view, TQuorBrowser &WB, TQuorBrowser &WBassist,
                                const QString &makerSiteName, Hooks hooks)
-    : state_(state), WB_(WB), WBassist_(WBassist), makerSiteName_(makerSiteName), hooks_(std::move(hooks))
+    : view_(view), WB_(WB), WBassist_(WBassist), makerSiteName_(makerSiteName), hooks_(std::move(hooks))
 {
 }
 
@@ -68,15 +67,15 @@ void MainNavigation::wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url
             hooks_.assistantProgress(sender);
         return;
     }
-    state_.setCaption(CaptionPrefix + sLoadingPage + url);
+    view_.setCaption(CaptionPrefix + sLoadingPage + url);
 }
 
 void MainNavigation::wb5DownloadComplete(TQuorBrowser &)
 {
-    state_.showStatusText(sBrowserReady);
+    view_.showStatusText(sBrowserReady);
 }
 
 void MainNavigation::wb5ProgressChange(TQuorBrowser &, int progress, int progressMax)
 {
-    state_.showStatusProgress(progress, progressMax);
+    view_.showStatusProgress(progress, progressMax);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "NavigationView.h"
+
 #include <QString>
 
 #include <functional>
 
-class FormState;
 class TQuorBrowser;
 
 // What the browsers' events do to the main window: the before-navigate
@@ -21,7 +22,7 @@ public:
 
     // makerSiteName is read at each navigation: the installation's settings
     // may be read after the handlers are attached.
-    MainNavigation(FormState &state, TQuorBrowser &WB, TQuorBrowser &WBassist, const QString &makerSiteName,
+    MainNavigation(NavigationView &view, TQuorBrowser &WB, TQuorBrowser &WBassist, const QString &makerSiteName,
                    Hooks hooks);
 
     void wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url, bool &cancel);
@@ -38,7 +39,7 @@ public:
     static bool showsLocalPage(const TQuorBrowser &browser);
 
 private:
-    FormState &state_;
+    NavigationView &view_;
     TQuorBrowser &WB_;
     TQuorBrowser &WBassist_;
     const QString &makerSiteName_;

@@ -1,19 +1,19 @@
 #include "CaptureRun.h"
 
+#include "CaptureOptions.h"
+#include "ExtraDataCollection.h"
 #include "PageThumbnail.h"
+#include "RunView.h"
 #include "RunWaits.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "plugins/PluginText.h"
-#include "RunView.h"
-#include "ExtraDataCollection.h"
 #include "plugins/TemplateActivation.h"
-#include "state/CaptureOptions.h"
-#include "state/CaughtFailure.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "CaptureRun.h"
 
+#include "CaptureOptions.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
-#include "state/CaptureOptions.h"
-#include "state/CaughtFailure.h"
-#include "state/MessageTexts.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
 
 #include <QPointer>
 

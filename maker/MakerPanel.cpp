@@ -1,7 +1,7 @@
 #include "MakerPanel.h"
 
 #include "TemplateMaker.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "TemplateDraft.h"
 
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QDir>
 #include <QFileInfo>

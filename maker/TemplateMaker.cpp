@@ -5,7 +5,7 @@
 #include "filetemplate/Detection.h"
 #include "filetemplate/PageReading.h"
 #include "filetemplate/PageScripts.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <algorithm>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 #include "BugReport.h"
 
 #include "browser/QuorBrowser.h"
+#include "installation/Globals.h"
 #include "plugins/PluginText.h"
-#include "state/CaughtFailure.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,22 +1,22 @@
 #include "ProgramUpdateCheck.h"
 
+#include "UpdateView.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
+#include "installation/Globals.h"
+#include "installation/InstallSettings.h"
 #include "plugins/TemplateLibrary.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/InstallSettings.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
-ProgramUpdateCheck::ProgramUpdateCheck(FormState &state, Notices &notices, const MakerSite &makerSite,
+ProgramUpdateCheck::ProgramUpdateCheck(UpdateView &view, Notices &notices, const MakerSite &makerSite,
                                        TQuorBrowser &wb2)
-    : state_(state), notices_(notices), makerSite_(makerSite), wb2_(wb2)
+    : view_(view), notices_(notices), makerSite_(makerSite), wb2_(wb2)
 {
 }
 
@@ -61,7 +61,7 @@ void ProgramUpdateCheck::CheckForProgUpdates()
     const QString distrib = ReadDistrib();
     const QString query = QueryAddress(base, distrib);
     const QDeadlineTimer deadline(TimeoutMs);
-    state_.setUpdateProgHint(DownloadAddress(base, distrib));
+    view_.setUpdateProgHint(DownloadAddress(base, distrib));
 
     // How the query's own load ended, when it failed.
     QString failure;
@@ -99,9 +99,9 @@ void ProgramUpdateCheck::CheckForProgUpdates()
     const QString local = LocalDateStamp();
     if (RemoteDateIsNewer(local, remote)) {
         notices_.showMessage(sUpgradeWarning.arg(base, local, remote));
-        state_.setUpdateProgVisible(true);
+        view_.setUpdateProgVisible(true);
     } else {
-        state_.setCaption(CaptionPrefix + sNoOnlineUpgrades);
+        view_.setCaption(CaptionPrefix + sNoOnlineUpgrades);
         notices_.showMessage(sUpToDate);
     }
 }

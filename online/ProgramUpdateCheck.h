@@ -2,9 +2,9 @@
 
 #include <QString>
 
-class FormState;
 class Notices;
 class TQuorBrowser;
+class UpdateView;
 struct MakerSite;
 
 // "Upgrade?": asks the maker's site for the date of the newest program build
@@ -12,7 +12,7 @@ struct MakerSite;
 class ProgramUpdateCheck {
 public:
     // wb2 asks the maker's site.
-    ProgramUpdateCheck(FormState &state, Notices &notices, const MakerSite &makerSite, TQuorBrowser &wb2);
+    ProgramUpdateCheck(UpdateView &view, Notices &notices, const MakerSite &makerSite, TQuorBrowser &wb2);
 
     void btnUpgradeClick();
     // Shows the result in a message; a newer build also shows btnupdateprog.
@@ -35,7 +35,7 @@ public:
     static QString LocalDateStamp();
 
 private:
-    FormState &state_;
+    UpdateView &view_;
     Notices &notices_;
     const MakerSite &makerSite_;
     TQuorBrowser &wb2_;

@@ -1,16 +1,16 @@
 #include "UpdateDownloads.h"
 
+#include "UpdateView.h"
 #include "browser/QuorBrowser.h"
-#include "state/FormState.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QTimer>
 
 #include <QUrl>
 
-UpdateDownloads::UpdateDownloads(FormState &state, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer)
-    : state_(state), notices_(notices), WB_(WB), blinkTimer_(blinkTimer)
+UpdateDownloads::UpdateDownloads(UpdateView &view, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer)
+    : view_(view), notices_(notices), WB_(WB), blinkTimer_(blinkTimer)
 {
 }
 
@@ -24,8 +24,8 @@ void UpdateDownloads::navigateToDownload(const QString &address)
 
 void UpdateDownloads::btnupdateprogClick()
 {
-    state_.setUpdateProgVisible(false);
-    const QString address = state_.updateProgHint();
+    view_.setUpdateProgVisible(false);
+    const QString address = view_.updateProgHint();
     notices_.showMessage(sDownloadUpdate.arg(address));
     try {
         navigateToDownload(address);
@@ -36,9 +36,9 @@ void UpdateDownloads::btnupdateprogClick()
 
 void UpdateDownloads::btnUpdatepluginClick()
 {
-    state_.setUpdatePluginVisible(false);
+    view_.setUpdatePluginVisible(false);
     blinkTimer_.stop();
-    const QString address = state_.updatePluginHint();
+    const QString address = view_.updatePluginHint();
     notices_.showMessage(sDownloadPlugin.arg(address));
     try {
         navigateToDownload(address);

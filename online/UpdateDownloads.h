@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-class FormState;
 class Notices;
 class QTimer;
 class TQuorBrowser;
+class UpdateView;
 
 // The side bar's download buttons: the newer program and the newer template
 // are handed to the main browser, whose download request asks the user where
@@ -15,7 +15,7 @@ class TQuorBrowser;
 class UpdateDownloads {
 public:
     // WB takes the download; blinkTimer is the update button's caption timer.
-    UpdateDownloads(FormState &state, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer);
+    UpdateDownloads(UpdateView &view, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer);
 
     // "Upgrade software?": the address in btnupdateprog's hint.
     void btnupdateprogClick();
@@ -27,7 +27,7 @@ private:
     // Throws when the browser cannot take the address.
     void navigateToDownload(const QString &address);
 
-    FormState &state_;
+    UpdateView &view_;
     Notices &notices_;
     TQuorBrowser &WB_;
     QTimer &blinkTimer_;

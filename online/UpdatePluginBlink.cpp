@@ -1,13 +1,13 @@
 #include "UpdatePluginBlink.h"
 
-#include "state/FormState.h"
-#include "state/MessageTexts.h"
+#include "UpdateView.h"
+#include "texts/MessageTexts.h"
 
 #include <QTimer>
 
 const QString &UpdatePluginBlink::Caption = sUpdateThisPlugin;
 
-UpdatePluginBlink::UpdatePluginBlink(FormState &state, QTimer &timer) : state_(state), timer_(timer) {}
+UpdatePluginBlink::UpdatePluginBlink(UpdateView &view, QTimer &timer) : view_(view), timer_(timer) {}
 
 QString UpdatePluginBlink::FileStem(const QString &address)
 {
@@ -25,9 +25,8 @@ void UpdatePluginBlink::TimerTimer()
         firstTickDone_ = true;
         return;
     }
-    FormState &state = state_;
-    if (state.updatePluginCaption() == Caption)
-        state.setUpdatePluginCaption(FileStem(state.updatePluginHint()).left(18) + QStringLiteral("..."));
+    if (view_.updatePluginCaption() == Caption)
+        view_.setUpdatePluginCaption(FileStem(view_.updatePluginHint()).left(18) + QStringLiteral("..."));
     else
-        state.setUpdatePluginCaption(Caption);
+        view_.setUpdatePluginCaption(Caption);
 }

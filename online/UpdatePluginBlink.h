@@ -2,8 +2,8 @@
 
 #include <QString>
 
-class FormState;
 class QTimer;
+class UpdateView;
 
 // The ticks of the window's Timer: while it runs, the caption of
 // btnUpdateplugin alternates between "Update this plugin?" and the file stem
@@ -11,7 +11,7 @@ class QTimer;
 // timer, so a template loaded before it does not make the caption alternate.
 class UpdatePluginBlink {
 public:
-    UpdatePluginBlink(FormState &state, QTimer &timer);
+    UpdatePluginBlink(UpdateView &view, QTimer &timer);
 
     void TimerTimer();
     bool firstTickDone() const { return firstTickDone_; }
@@ -21,7 +21,7 @@ public:
     static QString FileStem(const QString &address);
 
 private:
-    FormState &state_;
+    UpdateView &view_;
     QTimer &timer_;
     bool firstTickDone_ = false;
 };

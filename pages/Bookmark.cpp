@@ -2,9 +2,9 @@
 
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
-#include "state/CaughtFailure.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QSettings>
 

@@ -1,9 +1,9 @@
 #include "HomePage.h"
 
 #include "browser/QuorBrowser.h"
-#include "state/Globals.h"
-#include "state/InstallSettings.h"
-#include "state/uLingo.h"
+#include "installation/Globals.h"
+#include "installation/InstallSettings.h"
+#include "texts/uLingo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "QuorIndexFile.h"
 
-#include "state/Globals.h"
+#include "installation/Globals.h"
 
 #include <QFile>
 #include <QStringDecoder>

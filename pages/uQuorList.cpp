@@ -2,8 +2,8 @@
 
 #include "QuorIndexFile.h"
 #include "browser/QuorBrowser.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QEvent>
 #include <QGuiApplication>

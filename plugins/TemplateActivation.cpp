@@ -1,16 +1,15 @@
 #include "TemplateActivation.h"
 
-#include "PluginText.h"
 #include "PageTextFetcher.h"
+#include "PluginText.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridColumns.h"
-#include "state/CaughtFailure.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/InstallSettings.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "installation/Globals.h"
+#include "installation/InstallSettings.h"
+#include "texts/CaughtFailure.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -24,9 +23,9 @@ QString TemplateCallFailed(const TPlugin *plugin, const char *hook, const QStrin
     return sTemplateFailed.arg(file, QLatin1String(hook) + QStringLiteral(": ") + cause);
 }
 
-TemplateActivation::TemplateActivation(FormState &state, Notices &notices, const MakerSite &makerSite,
+TemplateActivation::TemplateActivation(TemplateView &view, Notices &notices, const MakerSite &makerSite,
                                        BrowserSet browsers, GridModel &lv, QTimer &updateTimer)
-    : state_(state), notices_(notices), makerSite_(makerSite), browsers_(browsers), lv_(lv), updateTimer_(updateTimer)
+    : view_(view), notices_(notices), makerSite_(makerSite), browsers_(browsers), lv_(lv), updateTimer_(updateTimer)
 {
 }
 
@@ -72,14 +71,14 @@ void TemplateActivation::loadtemplate(const QString &s)
         return;
     // The old template goes first, its code unloaded after it is released.
     active_.reset();
-    state_.setUpdatePluginVisible(false);
+    view_.setUpdatePluginVisible(false);
     if (onReplacing)
         onReplacing();
     try {
         active_ = std::make_unique<TPlugin>(s);
         active_->SetVariables(variables_);
         IPlugin *plugin = active_->Instance();
-        state_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
+        view_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
         checkForTemplateUpdate(s);
 
         const QString title = CaptionPrefix
@@ -88,11 +87,12 @@ void TemplateActivation::loadtemplate(const QString &s)
                                                      PluginText(plugin->GetTemplateNote()));
         const QString startPage = PluginText(plugin->GetStartPage());
         browsers_.WB.Navigate(startPage);
-        state_.setPluginHome(startPage, sPluginHome + startPage);
-        state_.setCaption(title);
-        state_.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
-        state_.setStatusPanel(3, title);
-        state_.setStatusLine(startPage);
+        startPage_ = startPage;
+        view_.setPluginHome(startPage, sPluginHome + startPage);
+        view_.setCaption(title);
+        view_.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
+        view_.setStatusPanel(3, title);
+        view_.setStatusLine(startPage);
         const int columns = plugin->GetColumnCount();
         if (columns < 1 || columns > MaxTemplateColumns)
             throw std::runtime_error(QStringLiteral("The template reports %1 columns; a template has 1 to %2.")
@@ -100,8 +100,8 @@ void TemplateActivation::loadtemplate(const QString &s)
                                          .arg(MaxTemplateColumns)
                                          .toStdString());
         WriteColumnHeaders(lv_, columns, PluginText(plugin->GetColumnHeaders()));
-        state_.showPage(FormState::WebPage);
-        state_.restoreControlMemo();
+        view_.showWebPage();
+        view_.restoreControlMemo();
         lendBrowser();
         GetColWidths(lv_, columns, PluginText(plugin->GetColumnWidths()));
         active_->SetProblemHandler([this](const QString &problem) { notices_.showMessage(problem); });
@@ -132,10 +132,10 @@ void TemplateActivation::refuseTemplate(const QString &message)
     // A template refused is never used: a capture with it would fill the
     // wrong number of columns.
     active_.reset();
-    state_.setUpdatePluginVisible(false);
-    state_.setCaption(CaptionPrefix + sWelcome);
-    state_.setStatusPanel(1, QString());
-    state_.setStatusPanel(3, QString());
+    view_.setUpdatePluginVisible(false);
+    view_.setCaption(CaptionPrefix + sWelcome);
+    view_.setStatusPanel(1, QString());
+    view_.setStatusPanel(3, QString());
     notices_.showMessage(message);
 }
 
@@ -143,7 +143,8 @@ void TemplateActivation::checkForTemplateUpdate(const QString &s)
 {
     const QString fileName = QFileInfo(s).fileName();
     const QString encodedName = QString::fromLatin1(QUrl::toPercentEncoding(fileName));
-    state_.setUpdatePluginHint(makerSite_.address + QStringLiteral("templates/") + encodedName);
+    const QString newerCopy = makerSite_.address + QStringLiteral("templates/") + encodedName;
+    view_.setUpdatePluginHint(newerCopy);
     const QString localStamp = DateStamp(FileDate(s));
 
     const QDeadlineTimer deadline(5000);
@@ -153,8 +154,8 @@ void TemplateActivation::checkForTemplateUpdate(const QString &s)
         EvaluateToText(browsers_.wb2, BodyTextScript);
 
     if (RemoteDateIsNewer(localStamp, remote)) {
-        notices_.showMessage(sPluginUpdate.arg(state_.updatePluginHint(), localStamp, remote));
-        state_.setUpdatePluginVisible(true);
+        notices_.showMessage(sPluginUpdate.arg(newerCopy, localStamp, remote));
+        view_.setUpdatePluginVisible(true);
         updateTimer_.start();
     }
 }
@@ -174,9 +175,8 @@ void TemplateActivation::lendBrowser()
 void TemplateActivation::mnPlugInHomeClick()
 {
     try {
-        const QString hint = state_.pluginHomeHint();
-        if (!hint.isEmpty())
-            browsers_.WB.Navigate(hint);
+        if (!startPage_.isEmpty())
+            browsers_.WB.Navigate(startPage_);
     } catch (...) {
         notices_.showMessage(sCannotReachPage + QLatin1Char('\n') + CaughtFailureText());
     }

@@ -2,6 +2,7 @@
 
 #include "TemplateLibrary.h"
 #include "TemplateThread.h"
+#include "TemplateView.h"
 #include "browser/BrowserPool.h"
 #include "browser/BrowserSet.h"
 #include "filetemplate/TemplateFile.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class FormState;
 class GridModel;
 class IHostBrowser;
 class Notices;
@@ -32,7 +32,7 @@ public:
     // date; wb2 or WBassist is lent to a template that wants a browser.
     // updateTimer is started when the site has a newer copy: the update
     // button's caption alternates while it runs.
-    TemplateActivation(FormState &state, Notices &notices, const MakerSite &makerSite, BrowserSet browsers,
+    TemplateActivation(TemplateView &view, Notices &notices, const MakerSite &makerSite, BrowserSet browsers,
                        GridModel &lv, QTimer &updateTimer);
     ~TemplateActivation();
 
@@ -95,7 +95,7 @@ private:
     void lendBrowser();
 
     filetemplate::TemplateVariables variables_;
-    FormState &state_;
+    TemplateView &view_;
     Notices &notices_;
     const MakerSite &makerSite_;
     BrowserSet browsers_;
@@ -107,6 +107,7 @@ private:
     BrowserPool detailBrowsers_{[this] { return detailLimits_ ? detailLimits_() : BrowserPool::Limits{}; }};
     std::shared_ptr<PageTextFetcher> pageTexts_; // made with the first template file
     std::unique_ptr<TPlugin> active_;
+    QString startPage_; // of the last template made active
     TemplateThread thread_;
     bool runGoing_ = false;
 };

@@ -6,8 +6,8 @@
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
+#include "installation/Globals.h"
+#include "texts/MessageTexts.h"
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"

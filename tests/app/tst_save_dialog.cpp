@@ -1,10 +1,10 @@
 // The save buttons of the real window with the real save dialog: the name
 // proposed for the type chosen, the question about the file really written,
 // and the status line that says where the rows went.
+#include "app/FormState.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
-#include "state/FormState.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"

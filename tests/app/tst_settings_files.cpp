@@ -1,8 +1,8 @@
-#include "state/Globals.h"
-#include "state/IniFile.h"
-#include "state/InstallSettings.h"
-#include "state/MessageTexts.h"
-#include "state/uLingo.h"
+#include "installation/Globals.h"
+#include "installation/IniFile.h"
+#include "installation/InstallSettings.h"
+#include "texts/MessageTexts.h"
+#include "texts/uLingo.h"
 
 #include "TestEnvironment.h"
 

@@ -3,7 +3,6 @@
 // is a script-dispatched sequence of mouse events (over, down, up, click) on
 // what the page shows at the middle of the element, as the engine's view
 // takes no QTest mouse events offscreen.
-#include "plugins/TemplateActivation.h"
 #include "app/TemplateFolders.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
@@ -14,7 +13,8 @@
 #include "grid/GridModel.h"
 #include "maker/TemplateMaker.h"
 #include "plugins/PluginText.h"
-#include "state/MessageTexts.h"
+#include "plugins/TemplateActivation.h"
+#include "texts/MessageTexts.h"
 
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"

@@ -1,13 +1,13 @@
 // The journal as the person at the window meets it: unsaved rows offered
 // back at the next start, Ctrl+Z after a deletion, the word at closing.
+#include "app/FormState.h"
 #include "app/JournalKeeper.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
-#include "state/Notices.h"
+#include "installation/Globals.h"
+#include "texts/MessageTexts.h"
+#include "texts/Notices.h"
 
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"

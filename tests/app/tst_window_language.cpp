@@ -6,8 +6,8 @@
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
 #include "maker/TemplateDraft.h"
-#include "state/MessageTexts.h"
-#include "state/uLingo.h"
+#include "texts/MessageTexts.h"
+#include "texts/uLingo.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"

@@ -1,7 +1,7 @@
 // What the window says as a user works in it: the caption once a page has
 // loaded, the name the first save proposes, what the grid's commands did or
 // why they did nothing, and a progress line with right-to-left text.
-#include "plugins/TemplateActivation.h"
+#include "app/FormState.h"
 #include "app/MainWindowUi.h"
 #include "app/SaveDialogHost.h"
 #include "app/TfrmVintra.h"
@@ -9,10 +9,10 @@
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "plugins/PluginText.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
+#include "plugins/TemplateActivation.h"
+#include "texts/MessageTexts.h"
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"

@@ -4,7 +4,7 @@
 #include "app/VintraCore.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowSettings.h"
-#include "state/Notices.h"
+#include "texts/Notices.h"
 
 #include "TestEnvironment.h"
 #include "TestWindow.h"

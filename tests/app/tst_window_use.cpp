@@ -11,8 +11,8 @@
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "pages/HomePage.h"
-#include "state/Globals.h"
 
 #include "MakerSiteServer.h"
 #include "TestEnvironment.h"

@@ -1,9 +1,10 @@
+#include "app/FormState.h"
+#include "app/NavigationPresenter.h"
 #include "browser/EventWait.h"
 #include "browser/MainNavigation.h"
 #include "browser/QuorBrowser.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
+#include "installation/Globals.h"
+#include "texts/MessageTexts.h"
 
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
@@ -51,9 +52,10 @@ void TestMainNavigation::captionFollowsTheMainBrowser()
     QFETCH(QString, caption);
     CaptionPrefix = QStringLiteral("Vintra - ");
     FormState state;
+    NavigationPresenter view(state);
     state.setCaption(QStringLiteral("unchanged"));
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
-    MainNavigation nav(state, WB, assist, makerName_, {});
+    MainNavigation nav(view, WB, assist, makerName_, {});
     bool cancel = false;
     nav.wb5BeforeNavigate2(WB, url, cancel);
     QCOMPARE(state.caption(), caption);
@@ -63,6 +65,7 @@ void TestMainNavigation::captionFollowsTheMainBrowser()
 void TestMainNavigation::assistantNavigationsGoToItsDisplay()
 {
     FormState state;
+    NavigationPresenter view(state);
     state.setCaption(QStringLiteral("unchanged"));
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
     int shown = 0;
@@ -71,7 +74,7 @@ void TestMainNavigation::assistantNavigationsGoToItsDisplay()
         QCOMPARE(&b, &assist);
         ++shown;
     };
-    MainNavigation nav(state, WB, assist, makerName_, hooks);
+    MainNavigation nav(view, WB, assist, makerName_, hooks);
     bool cancel = false;
     nav.wb5BeforeNavigate2(assist, QStringLiteral("http://example.org/detail"), cancel);
     nav.wb5BeforeNavigate2(assist, QStringLiteral("http://quorware.example/x"), cancel);
@@ -84,8 +87,9 @@ void TestMainNavigation::statusPanelShowsProgressThenReadyText()
 {
     sBrowserReady = QStringLiteral("Browser ready");
     FormState state;
+    NavigationPresenter view(state);
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
-    MainNavigation nav(state, WB, assist, makerName_, {});
+    MainNavigation nav(view, WB, assist, makerName_, {});
     nav.wb5DownloadComplete(WB);
     QVERIFY(!state.statusProgressStyle());
     nav.wb5ProgressChange(WB, 0, 0); // a maximum of 0 still switches to the bar
@@ -128,11 +132,12 @@ void TestMainNavigation::templateLinks()
 void TestMainNavigation::localTemplateLinkIsInterceptedOnlyFromLocalPages()
 {
     FormState state;
+    NavigationPresenter view(state);
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
     QStringList loaded;
     MainNavigation::Hooks hooks;
     hooks.loadTemplate = [&](const QString &p) { loaded << p; };
-    MainNavigation nav(state, WB, assist, makerName_, hooks);
+    MainNavigation nav(view, WB, assist, makerName_, hooks);
     nav.attach(WB);
 
     // A link clicked in a page the program wrote with a local base.

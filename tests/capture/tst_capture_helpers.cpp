@@ -1,13 +1,13 @@
+#include "app/FormState.h"
+#include "app/RunPresenter.h"
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "capture/PageThumbnail.h"
 #include "capture/RunWaits.h"
-#include "app/RunPresenter.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/Notices.h"
+#include "installation/Globals.h"
+#include "texts/Notices.h"
 
 #include "TestEnvironment.h"
 

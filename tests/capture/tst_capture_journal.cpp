@@ -9,7 +9,7 @@
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
 #include "plugins/PluginText.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include <QtTest>
 

@@ -2,15 +2,15 @@
 // machine, the grid filling page after page.
 #include "ProbeLog.h"
 
+#include "app/FormState.h"
 #include "browser/EventWait.h"
 #include "browser/QuorBrowser.h"
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "plugins/PluginText.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include "CoreUnderTest.h"
 #include "MakerSiteServer.h"

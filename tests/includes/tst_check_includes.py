@@ -163,12 +163,12 @@ class IncludeCheck(unittest.TestCase):
             planted = os.path.join(root, "grid", "GridModel.cpp")
             with open(planted, encoding="utf-8") as f:
                 lines = f.readlines()
-            lines.insert(1, '#include "../state/Globals.h"\n')
+            lines.insert(1, '#include "../installation/Globals.h"\n')
             with open(planted, "w", encoding="utf-8") as f:
                 f.writelines(lines)
             code, output = run_check(root, REAL_RULES)
             self.assertEqual(code, 1, output)
-            self.assertIn('grid/GridModel.cpp:2: #include "../state/Globals.h" climbs out of its folder',
+            self.assertIn('grid/GridModel.cpp:2: #include "../installation/Globals.h" climbs out of its folder',
                           output)
 
 

@@ -5,7 +5,7 @@
 #include "TestHttpServer.h"
 
 #include "browser/BrowsingOptions.h"
-#include "state/Pictures.h"
+#include "browser/Pictures.h"
 
 #include <httplib.h>
 

@@ -11,11 +11,11 @@
 #include "app/VintraCore.h"
 #include "browser/BrowsingOptions.h"
 #include "browser/EventWait.h"
+#include "browser/Pictures.h"
 #include "browser/QuorBrowser.h"
 #include "online/DownloadPrompt.h"
 #include "pages/uQuorList.h"
 #include "plugins/PluginText.h"
-#include "state/Pictures.h"
 
 #include <QAction>
 #include <QCheckBox>

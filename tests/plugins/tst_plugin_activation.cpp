@@ -2,14 +2,14 @@
 // update check against a maker's site on this machine, the lent browser.
 #include "ProbeLog.h"
 
+#include "app/FormState.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "grid/GridModel.h"
+#include "installation/Globals.h"
 #include "plugins/PluginText.h"
-#include "state/FormState.h"
-#include "state/Globals.h"
-#include "state/MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 #include "CoreUnderTest.h"
 #include "MakerSiteServer.h"

@@ -6,13 +6,13 @@
 // maker's site. Messages, sounds and alerts are recorded.
 
 #include "app/VintraCore.h"
-#include "capture/CaptureRun.h"
-#include "plugins/TemplateActivation.h"
 #include "browser/EventWait.h"
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
-#include "state/Globals.h"
-#include "state/Notices.h"
+#include "capture/CaptureRun.h"
+#include "installation/Globals.h"
+#include "plugins/TemplateActivation.h"
+#include "texts/Notices.h"
 
 #include "TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "FormState.h"
 
-#include "MessageTexts.h"
+#include "texts/MessageTexts.h"
 
 FormState::FormState(QObject *parent) : QObject(parent), updatePluginCaption_(sUpdateThisPlugin)
 {

@@ -1,8 +1,8 @@
 #include "uLingo.h"
 
-#include "IniFile.h"
-#include "InstallSettings.h"
 #include "MessageTexts.h"
+#include "installation/IniFile.h"
+#include "installation/InstallSettings.h"
 
 #include <QDir>
 #include <QHash>
