@@ -17,17 +17,35 @@
 #include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
+#include <QNetworkCookie>
 #include <QTextStream>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 #include <QWidget>
+
+namespace {
+QString CookieKey(const QNetworkCookie &cookie)
+{
+    return QString::fromUtf8(cookie.name()) + QLatin1Char('\n') + cookie.domain() + QLatin1Char('\n') + cookie.path();
+}
+}
 
 JobWorker::JobWorker(JobRun &run, std::vector<jobs::Job> queue, QTextStream &out, QTextStream &err)
     : run_(run), queue_(std::move(queue)), out_(out), err_(err)
 {
     startDeadline_.setSingleShot(true);
     connect(&startDeadline_, &QTimer::timeout, this, [this] { startPageArrived(); });
+    cookiesDeadline_.setSingleShot(true);
+    connect(&cookiesDeadline_, &QTimer::timeout, this, [this] {
+        // The engine did not tell that the cookies went: new browsers in a
+        // new profile have none.
+        clearingCookies_ = false;
+        letGoOfBrowsers();
+        next();
+    });
 }
 
-JobWorker::~JobWorker() = default;
+JobWorker::~JobWorker() { letGoOfBrowsers(); }
 
 void JobWorker::start() { next(); }
 
@@ -42,16 +60,83 @@ void JobWorker::stop()
 
 void JobWorker::next()
 {
-    // The job before is let go first: its browsers, grid and journal.
-    core_.reset();
-    host_.reset();
-    notices_.reset();
+    if (clearingCookies_)
+        return; // once they are gone
     if (stopping_ || nextJob_ >= queue_.size()) {
+        letGoOfBrowsers();
         if (onIdle)
             onIdle();
         return;
     }
+    if (core_ && !cookies_.isEmpty()) {
+        // A job run alone begins without cookies: those of the job before
+        // go first, and the next job begins once the engine has told so.
+        clearingCookies_ = true;
+        cookiesDeadline_.start(10000);
+        profile_->cookieStore()->deleteAllCookies();
+        return;
+    }
     begin(queue_[nextJob_++]);
+}
+
+void JobWorker::letGoOfBrowsers()
+{
+    // The pages before their profile.
+    core_.reset();
+    host_.reset();
+    notices_.reset();
+    profile_.reset();
+    cookies_.clear();
+}
+
+void JobWorker::cookiesChanged(const QNetworkCookie &cookie, bool added)
+{
+    if (added) {
+        cookies_.insert(CookieKey(cookie));
+        return;
+    }
+    cookies_.remove(CookieKey(cookie));
+    if (clearingCookies_ && cookies_.isEmpty()) {
+        clearingCookies_ = false;
+        cookiesDeadline_.stop();
+        QMetaObject::invokeMethod(this, &JobWorker::next, Qt::QueuedConnection);
+    }
+}
+
+void JobWorker::prepareCore(const QString &journalPath)
+{
+    // A job that did not end as it should may have left its browsers in a
+    // state of its own, or a template hook that still runs and could reach
+    // them: the next job gets new ones.
+    if (core_ && (!lastJobFinished_ || core_->templates().thread().busy()))
+        letGoOfBrowsers();
+    if (core_) {
+        notices_->clearMessages();
+        // The browsers of the job before, a new grid, journal and template.
+        core_->startAnew(journalPath);
+        return;
+    }
+    host_ = std::make_unique<QWidget>();
+    host_->setAttribute(Qt::WA_DontShowOnScreen);
+    host_->resize(1280, 900);
+    notices_ = std::make_unique<RecordingNotices>([this](const QString &text) {
+        err_ << "job " << job_.id << ": " << text << Qt::endl;
+    });
+    // A profile of the worker's own: the cookies of its jobs are its alone,
+    // and go between jobs without touching the jobs of other workers.
+    profile_ = std::make_unique<QWebEngineProfile>();
+    QWebEngineCookieStore *cookies = profile_->cookieStore();
+    connect(cookies, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie &cookie) { cookiesChanged(cookie, true); });
+    connect(cookies, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie &cookie) { cookiesChanged(cookie, false); });
+    core_ = std::make_unique<VintraCore>(host_.get(), *notices_);
+    VintraCore::StartOptions startOptions;
+    startOptions.programFolder = ProgramFolder; // the installation the program runs from, as set at its start
+    startOptions.journalPath = journalPath;
+    startOptions.profile = profile_.get();
+    core_->start(startOptions);
+    host_->show();
 }
 
 void JobWorker::begin(const jobs::Job &job)
@@ -68,18 +153,7 @@ void JobWorker::begin(const jobs::Job &job)
     }
     if (run_.events.started)
         run_.events.started(job.id);
-    host_ = std::make_unique<QWidget>();
-    host_->setAttribute(Qt::WA_DontShowOnScreen);
-    host_->resize(1280, 900);
-    notices_ = std::make_unique<RecordingNotices>([this, id = job.id](const QString &text) {
-        err_ << "job " << id << ": " << text << Qt::endl;
-    });
-    core_ = std::make_unique<VintraCore>(host_.get(), *notices_);
-    VintraCore::StartOptions startOptions;
-    startOptions.programFolder = ProgramFolder; // the installation the program runs from, as set at its start
-    startOptions.journalPath = run_.folder->journalPath(job.id);
-    core_->start(startOptions);
-    host_->show();
+    prepareCore(run_.folder->journalPath(job.id));
     const HeadlessOptions &o = run_.options;
     core_->options.setDelaySeconds(o.delaySeconds);
     core_->options.autoTurn = o.autoTurn;
@@ -134,7 +208,9 @@ void JobWorker::begin(const jobs::Job &job)
             return;
         }
         out_ << "job " << job.id << ": resuming after page " << info->lastPageNumber << Qt::endl;
-        if (!core_->resumeLastCapture(run_.templatePath))
+        // The options given for this run of the list win over the journal's.
+        if (!core_->resumeLastCapture(run_.templatePath,
+                                      [this](RunSettings &settings) { OverrideResumed(run_.options, settings); }))
             QMetaObject::invokeMethod(this, [this] { endJob(ExitJobsRetry, QStringLiteral("not resumed"), notices_->messages().join(QLatin1Char(' '))); }, Qt::QueuedConnection);
         return;
     }
@@ -237,6 +313,7 @@ void JobWorker::endJob(int code, const QString &ending, const QString &error)
     done.mark.started = started_;
     done.mark.finished = QDateTime::currentDateTimeUtc();
     const bool finished = code == 0 || code == ExitNothingFound;
+    lastJobFinished_ = finished;
     out_ << "job " << job_.id << ": " << ending << (error.isEmpty() ? QString() : QStringLiteral(": ") + error)
          << Qt::endl;
     if (run_.writer) {
@@ -261,7 +338,7 @@ void JobWorker::endJob(int code, const QString &ending, const QString &error)
     run_.ended.push_back(done);
     if (run_.events.ended)
         run_.events.ended(job_.id, done.code, ending, error);
-    // Let go of the core once the run that called here has returned.
+    // The next job once the run that called here has returned.
     QMetaObject::invokeMethod(this, &JobWorker::next, Qt::QueuedConnection);
 }
 

@@ -8,13 +8,16 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QNetworkCookie;
 class QTextStream;
+class QWebEngineProfile;
 class QWidget;
 class RecordingNotices;
 class ResultsDatabase;
@@ -62,9 +65,10 @@ struct JobRun {
     int finish(QTextStream &out, QTextStream &err, QDeadlineTimer resultsDeadline);
 };
 
-// Runs its jobs one after another, each in a core of its own (browsers,
-// grid, journal), driven by the run's signals. Several workers run at once
-// in one process.
+// Runs its jobs one after another in one core, each with a grid, journal,
+// template and cookies of its own in the same browsers (whose engine
+// processes are slow to start), driven by the run's signals. Several
+// workers run at once in one process, each in its own browser profile.
 class JobWorker : public QObject {
 public:
     JobWorker(JobRun &run, std::vector<jobs::Job> queue, QTextStream &out, QTextStream &err);
@@ -79,6 +83,11 @@ public:
 private:
     void next();
     void begin(const jobs::Job &job);
+    // A core for the job: the first one started, then the same browsers
+    // with a new grid, journal and template for each job.
+    void prepareCore(const QString &journalPath);
+    void letGoOfBrowsers();
+    void cookiesChanged(const QNetworkCookie &cookie, bool added);
     void startPageArrived();
     void ended(const RunOutcome &outcome);
     void endJob(int code, const QString &ending, const QString &error);
@@ -94,6 +103,11 @@ private:
     jobs::Job job_;
     QDateTime started_;
     int lastPage_ = 0;
+    bool lastJobFinished_ = true;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    QSet<QString> cookies_; // the profile's cookies, as its store told them
+    bool clearingCookies_ = false;
+    QTimer cookiesDeadline_;
     std::unique_ptr<QWidget> host_;
     std::unique_ptr<RecordingNotices> notices_;
     std::unique_ptr<VintraCore> core_;

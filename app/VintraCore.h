@@ -25,6 +25,7 @@ class LanguageTarget;
 class MainNavigation;
 class Notices;
 class TemplateActivation;
+class QWebEngineProfile;
 class TQuorBrowser;
 
 // The program without its window: the three browsers, the grid's data, the
@@ -47,11 +48,21 @@ public:
         // The journal's file; empty: no journal. The front end then takes
         // the grid up: journal().restore() or journal().startFresh().
         QString journalPath;
+        // The browsers' profile, which must outlive the core; none: the
+        // engine's default one.
+        QWebEngineProfile *profile = nullptr;
     };
     // Browsers with their options, the program folder, the browser-type
     // request, the event handlers, blank pages in the two hidden browsers,
     // the caption prefix, the language file and the row count.
     void start(const StartOptions &options);
+    // Between runs: makes the core what a new one would be once started,
+    // but in the same browsers, whose engine processes are slow to start. A
+    // new grid, the journal at journalPath (none when empty; the grid is then
+    // taken up as after start()), no template and no state of the runs
+    // before. The maker's site, asked about the template already, is not
+    // asked again.
+    void startAnew(const QString &journalPath);
 
     FormState state;
     // What each subsystem shows, written into the state.
@@ -121,7 +132,10 @@ signals:
     void runSettingsResumed();
 
 private:
-    void createBrowsers();
+    void createBrowsers(QWebEngineProfile *profile);
+    // The template's activation, the extra-data switch and the capture, on
+    // the grid and the browsers.
+    void makeRunParts();
     void attachBrowserHandlers();
     void readCaptionPrefix();
     void keepJournal();

@@ -26,7 +26,10 @@ class _Pages(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # a load the program gave up (the next job's page, its end)
 
 
 class ListSite(socketserver.ThreadingMixIn, http.server.HTTPServer):

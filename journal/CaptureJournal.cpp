@@ -94,6 +94,13 @@ CaptureJournal::~CaptureJournal()
     // are there; the log is copied back last.
     writer_.reset();
     checkpointer_.reset();
+    // Closing copies the log back into the file, unflushed like every copy
+    // (see WalCheckpointer).
+    try {
+        db_->exec("PRAGMA synchronous=OFF");
+    } catch (const JournalError &) {
+        // Closed with the flushes then.
+    }
 }
 
 QString CaptureJournal::path() const { return db_->path(); }
@@ -113,6 +120,13 @@ QString CaptureJournal::setAside(const QString &path)
     return aside;
 }
 
+void CaptureJournal::useWriteAheadLog()
+{
+    db_->exec("PRAGMA journal_mode=WAL");
+    db_->exec("PRAGMA synchronous=NORMAL");
+    db_->exec("PRAGMA journal_size_limit=67108864");
+}
+
 void CaptureJournal::openSchema()
 {
     // Each commit is in the write-ahead log (the system's file cache) once
@@ -121,10 +135,6 @@ void CaptureJournal::openSchema()
     // to the disk at each commit, and the copies back into the file are not
     // flushed either (see WalCheckpointer): a power cut may cost the last
     // steps or, rarely, the file, which is then moved aside.
-    db_->exec("PRAGMA journal_mode=WAL");
-    db_->exec("PRAGMA synchronous=NORMAL");
-    db_->exec("PRAGMA journal_size_limit=67108864");
-
     int layout = 0;
     int tables = 0;
     {
@@ -138,12 +148,20 @@ void CaptureJournal::openSchema()
         count.reset();
     }
     if (layout == 0 && tables == 0) {
+        // A new file is made without a flush to the disk either: a power
+        // cut can only damage a file that holds nothing yet. (A job list
+        // makes one per job, and the flushes of setting it up took longer
+        // than the rest of a short job's journal.)
+        db_->exec("PRAGMA synchronous=OFF");
+        db_->exec("PRAGMA journal_mode=WAL");
         SqliteDatabase::Transaction transaction(*db_);
         db_->exec(kSchema);
         db_->exec(("PRAGMA user_version=" + std::to_string(kJournalLayout)).c_str());
         transaction.commit();
+        useWriteAheadLog();
         return;
     }
+    useWriteAheadLog();
     if (layout > kJournalLayout)
         throw JournalError(QStringLiteral("The capture journal %1 was written by a newer Vintra (layout %2); "
                                           "it is left as it is.")

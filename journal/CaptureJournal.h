@@ -180,6 +180,7 @@ private:
 
     void settle() const;
     void openSchema();
+    void useWriteAheadLog();
     void prepare();
     void requireFollowing() const;
     std::uint32_t tagOf(int row) const;

@@ -78,8 +78,10 @@ void TemplateActivation::loadtemplate(const QString &s)
         active_ = std::make_unique<TPlugin>(s);
         active_->SetVariables(variables_);
         IPlugin *plugin = active_->Instance();
-        view_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
-        checkForTemplateUpdate(s);
+        if (updateCheck_) {
+            view_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
+            checkForTemplateUpdate(s);
+        }
 
         const QString title = CaptionPrefix
                               + sTemplateCaption.arg(PluginText(plugin->GetTemplateName()),

@@ -72,6 +72,10 @@ public:
     // handed to each template opened from now on.
     void setTemplateVariables(filetemplate::TemplateVariables variables) { variables_ = std::move(variables); }
 
+    // Off: opening a template does not ask the maker's site for a newer copy
+    // (the next job of a list, whose first job asked).
+    void setUpdateCheck(bool on) { updateCheck_ = on; }
+
     // Called as the active template is let go for another.
     std::function<void()> onReplacing;
     // Called once a template became the active one and shaped the grid.
@@ -110,4 +114,5 @@ private:
     QString startPage_; // of the last template made active
     TemplateThread thread_;
     bool runGoing_ = false;
+    bool updateCheck_ = true;
 };
