@@ -2,6 +2,7 @@
 // the restore question's date, the hints of Undo and Resume, the empty grid
 // and the maker's captions all in French.
 #include "app/JournalKeeper.h"
+#include "app/SubsystemTexts.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
@@ -219,7 +220,7 @@ void TestWindowLanguage::makerCaptionsInTheLanguage()
     QFETCH(QString, shown);
     NoControls none;
     ApplyAdditionalTexts(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini"), none);
-    QCOMPARE(maker::CaptionInLanguage(found), shown);
+    QCOMPARE(maker::CaptionInLanguage(found, draftTexts()), shown);
 }
 
 void TestWindowLanguage::englishInstallationKeepsQtEnglish()
