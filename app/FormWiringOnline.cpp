@@ -5,6 +5,7 @@
 
 #include "BugReportDialog.h"
 #include "SideBar.h"
+#include "SubsystemTexts.h"
 #include "VintraCore.h"
 #include "browser/BrowsingOptions.h"
 #include "online/BugReport.h"
@@ -34,11 +35,11 @@ void TfrmVintra::wireOnlineAndPages()
     auto *keep = new QObject(this);
     keep->setObjectName(QStringLiteral("onlineAndPages"));
     auto options = std::make_shared<BrowsingOptions>(*c.WB, [&c](const QString &agent) { c.passOffAs(agent); });
-    auto update = std::make_shared<ProgramUpdateCheck>(c.updateView, c.notices, c.makerSite(), *c.wb2);
-    auto downloads = std::make_shared<UpdateDownloads>(c.updateView, c.notices, *c.WB, c.Timer);
-    auto blink = std::make_shared<UpdatePluginBlink>(c.updateView, c.Timer);
+    auto update = std::make_shared<ProgramUpdateCheck>(c.updateView, c.notices, c.makerSite(), *c.wb2, updateTexts());
+    auto downloads = std::make_shared<UpdateDownloads>(c.updateView, c.notices, *c.WB, c.Timer, updateTexts());
+    auto blink = std::make_shared<UpdatePluginBlink>(c.updateView, c.Timer, updateTexts());
     auto bugReport = std::make_shared<BugReport>(c.notices, *c.WB, [&c]() -> const TPlugin * { return c.templates().active(); },
-                                                 BugReport::OpenMail(),
+                                                 bugReportTexts(), BugReport::OpenMail(),
                                                  [this](const QString &to, const QString &message) {
                                                      auto *dialog = new BugReportDialog(to, message, this);
                                                      dialog->show();
@@ -71,12 +72,12 @@ void TfrmVintra::wireOnlineAndPages()
     connect(ui_.mnOwnIdentity, &QAction::triggered, keep, [&c] { c.passOffAs(QString()); });
 
     // The quick list window, hidden until asked for.
-    auto *frmQuorList = new TfrmQuorList(c.notices, *c.WB, this);
+    auto *frmQuorList = new TfrmQuorList(c.notices, *c.WB, pagesTexts(), this);
     if (auto *toggle = findChild<QAction *>(QStringLiteral("ShowHideQuorListWindowlet1")))
         connect(toggle, &QAction::triggered, frmQuorList, [frmQuorList] { ShowHideQuorListWindowlet1Click(*frmQuorList); });
 
     // The bookmark.
-    bookmark_ = new Bookmark(c.notices, *c.WB, this);
+    bookmark_ = new Bookmark(c.notices, *c.WB, pagesTexts(), this);
     bookmark_->setObjectName(QStringLiteral("bookmark"));
     connect(bookmark_, &Bookmark::favoritePageChanged, ui_.mnPopFavoritePage,
             [this](const QString &caption, const QString &hint) {

@@ -2,6 +2,7 @@
 
 #include "CommandIcons.h"
 #include "FormState.h"
+#include "SubsystemTexts.h"
 #include "TemplateFolders.h"
 #include "VintraCore.h"
 #include "installation/Globals.h"
@@ -42,9 +43,9 @@ void WireTemplateMaker(QWidget &window, QToolBar &bar, VintraCore &core)
         return box.exec() == QMessageBox::Yes;
     };
     host.activate = [&core](const QString &path) { core.loadtemplate(path); };
-    auto *templateMaker = new maker::TemplateMaker(*core.WB, host, &window);
+    auto *templateMaker = new maker::TemplateMaker(*core.WB, host, makerTexts(), &window);
     templateMaker->setObjectName(QStringLiteral("templateMaker"));
-    auto *panel = new maker::MakerPanel(*templateMaker, &window);
+    auto *panel = new maker::MakerPanel(*templateMaker, makerPanelTexts(), &window);
 
     // A capture reads pages as they are: the maker's helper leaves them.
     QObject::connect(&core.state, &FormState::runBadgeChanged, templateMaker, [templateMaker, panel](bool running) {

@@ -2,15 +2,15 @@
 
 #include "QuorBrowser.h"
 #include "installation/Globals.h"
-#include "texts/MessageTexts.h"
 
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
 MainNavigation::MainNavigation(NavigationView &view, TQuorBrowser &WB, TQuorBrowser &WBassist,
-                               const QString &makerSiteName, Hooks hooks)
-    : view_(view), WB_(WB), WBassist_(WBassist), makerSiteName_(makerSiteName), hooks_(std::move(hooks))
+                               const QString &makerSiteName, Hooks hooks, NavigationTexts texts)
+    : view_(view), WB_(WB), WBassist_(WBassist), makerSiteName_(makerSiteName), hooks_(std::move(hooks)),
+      texts_(texts)
 {
 }
 
@@ -67,12 +67,12 @@ void MainNavigation::wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url
             hooks_.assistantProgress(sender);
         return;
     }
-    view_.setCaption(CaptionPrefix + sLoadingPage + url);
+    view_.setCaption(CaptionPrefix + texts_.loadingPage + url);
 }
 
 void MainNavigation::wb5DownloadComplete(TQuorBrowser &)
 {
-    view_.showStatusText(sBrowserReady);
+    view_.showStatusText(texts_.browserReady);
 }
 
 void MainNavigation::wb5ProgressChange(TQuorBrowser &, int progress, int progressMax)

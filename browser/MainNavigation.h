@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NavigationTexts.h"
 #include "NavigationView.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ public:
     // makerSiteName is read at each navigation: the installation's settings
     // may be read after the handlers are attached.
     MainNavigation(NavigationView &view, TQuorBrowser &WB, TQuorBrowser &WBassist, const QString &makerSiteName,
-                   Hooks hooks);
+                   Hooks hooks, NavigationTexts texts);
 
     void wb5BeforeNavigate2(TQuorBrowser &sender, const QString &url, bool &cancel);
     void wb5DownloadComplete(TQuorBrowser &sender);
@@ -44,4 +45,5 @@ private:
     TQuorBrowser &WBassist_;
     const QString &makerSiteName_;
     Hooks hooks_;
+    NavigationTexts texts_;
 };

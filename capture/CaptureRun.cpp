@@ -12,7 +12,6 @@
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "texts/CaughtFailure.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QPointer>
@@ -22,10 +21,11 @@
 namespace {
 const QChar FieldSeparator(0x00A4);
 
-// A failure of the program as a sentence of the run's ending.
-QString RunFailure(const QString &cause)
+// A failure of the program as a sentence of the run's ending; problem is
+// the language file's "Application problem".
+QString RunFailure(const QString &problem, const QString &cause)
 {
-    QString text = sApplicationProblem + QStringLiteral(": ") + cause;
+    QString text = problem + QStringLiteral(": ") + cause;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return text;
@@ -34,9 +34,9 @@ QString RunFailure(const QString &cause)
 }
 
 CaptureRun::CaptureRun(RunView &view, Notices &notices, const CaptureOptions &options, BrowserSet browsers,
-                       GridModel &lv, TemplateActivation &templates, ExtraDataCollection &extras)
+                       GridModel &lv, TemplateActivation &templates, ExtraDataCollection &extras, CaptureTexts texts)
     : view_(view), notices_(notices), options_(options), browsers_(browsers), lv_(lv), templates_(templates),
-      extras_(extras)
+      extras_(extras), texts_(texts)
 {
     for (TQuorBrowser *b : {&browsers_.WB, &browsers_.wb2, &browsers_.WBassist})
         wait_.watch(*b);
@@ -104,7 +104,7 @@ void CaptureRun::itiCaptureItemClick()
             return;
     } catch (...) {
         // Its message could not be shown; the run goes on and may say more.
-        view_.setStatusLine(RunFailure(CaughtFailureText()));
+        view_.setStatusLine(RunFailure(texts_.applicationProblem, CaughtFailureText()));
     }
     if (running_ && stopRequested_) {
         // The run has been asked to stop and has not ended yet; a new run
@@ -112,10 +112,10 @@ void CaptureRun::itiCaptureItemClick()
         return;
     }
     if (!running_ && templates_.thread().busy()) {
-        notices_.showMessage(sTemplateStillRunning);
+        notices_.showMessage(texts_.templateStillRunning);
         return;
     }
-    view_.setIndicator(sQuorWishes);
+    view_.setIndicator(texts_.quorWishes);
     view_.setWaitAnimation(true);
     if (running_)
         requestStop();
@@ -184,7 +184,7 @@ void CaptureRun::begin()
             throw std::runtime_error("the template went away");
         plugin->Instance()->SetStop(0);
         if (plugin->Instance()->IsSlowProcess())
-            view_.setStatusPanel(2, sSlowProcess);
+            view_.setStatusPanel(2, texts_.slowProcess);
     } catch (...) {
         failed(CaughtFailureText());
         return;
@@ -196,13 +196,13 @@ void CaptureRun::failed(const QString &cause)
 {
     if (pagesTurned_ > 0) {
         // A page of the run failed: the run ends by it, as by a cut.
-        endPass(cutShort(RunFailure(cause)));
+        endPass(cutShort(RunFailure(texts_.applicationProblem, cause)));
         return;
     }
     // The run's own failure: its outcome and caption say why.
-    cutShort(RunFailure(cause));
+    cutShort(RunFailure(texts_.applicationProblem, cause));
     showEnding();
-    notices_.showMessage(sApplicationProblemExit + QLatin1Char('\n') + cause);
+    notices_.showMessage(texts_.applicationProblemExit + QLatin1Char('\n') + cause);
     finishRun();
 }
 
@@ -252,13 +252,13 @@ void CaptureRun::resetbuttons()
     try {
         if (TPlugin *plugin = templates_.active())
             plugin->Instance()->SetStop(0);
-        view_.setStatusLine(sNoNextPage);
+        view_.setStatusLine(texts_.noNextPage);
         PageCounter = 1;
         view_.setWaitAnimation(false);
         view_.restoreLogo();
         view_.restoreControlMemo();
     } catch (...) {
-        view_.setStatusLine(RunFailure(CaughtFailureText()));
+        view_.setStatusLine(RunFailure(texts_.applicationProblem, CaughtFailureText()));
     }
 }
 
@@ -266,7 +266,7 @@ void CaptureRun::endSteps()
 {
     resetbuttons();
     notices_.playQuestionSound();
-    view_.setCaption(CaptionPrefix + sRunCompleted);
+    view_.setCaption(CaptionPrefix + texts_.runCompleted);
 }
 
 void CaptureRun::WriteDataInColumns()
@@ -297,29 +297,30 @@ void CaptureRun::showEnding()
     QString caption;
     switch (ending) {
     case Ending::Completed:
-        caption = sRunCompleted;
+        caption = texts_.runCompleted;
         // A missed next link must not pass for a site of one page.
         if (outcome_.pages == 1 && lastPageHadNoNext_ && options_.autoTurn && !request_.resuming)
-            caption += QLatin1Char(' ') + sOnePageOnly;
+            caption += QLatin1Char(' ') + texts_.onePageOnly;
         break;
     case Ending::Stopped:
-        caption = sRunStopped;
+        caption = texts_.runStopped;
         break;
     case Ending::NoRecords:
-        caption = sRunNoRecords;
+        caption = texts_.runNoRecords;
         break;
     case Ending::CutShort:
-        caption = sRunCutShort.arg(outcome_.reason);
+        caption = texts_.runCutShort.arg(outcome_.reason);
         break;
     case Ending::NotTurned:
         // not "completed": the pages stopped turning
-        caption = outcome_.reason.isEmpty() ? sNextPageNotAccessible : sRunEndedRepeating.arg(outcome_.reason);
+        caption = outcome_.reason.isEmpty() ? texts_.nextPageNotAccessible
+                                            : texts_.runEndedRepeating.arg(outcome_.reason);
         break;
     case Ending::None:
         return;
     }
     if (outcome_.detailPagesNotLoaded > 0)
-        caption += QLatin1Char(' ') + sDetailPagesNotLoaded.arg(outcome_.detailPagesNotLoaded);
+        caption += QLatin1Char(' ') + texts_.detailPagesNotLoaded.arg(outcome_.detailPagesNotLoaded);
     outcome_.caption = caption.trimmed();
     view_.setCaption(CaptionPrefix + caption);
     if (ending == Ending::CutShort || (ending == Ending::NotTurned && !outcome_.reason.isEmpty()))
@@ -366,13 +367,13 @@ void CaptureRun::pageLoaded()
         return endPass(stopped());
     ++PageCounter;
     page_ = PageCounter - 1;
-    view_.setCaption(CaptionPrefix + sExtractionStarted);
+    view_.setCaption(CaptionPrefix + texts_.extractionStarted);
     // A redirect may lead back to a page of this run; the page before is
     // told by its records below.
     if (turnedByAddress_) {
         const int earlier = pagesMet_.atAddress(WB.LocationURL());
         if (earlier > 0 && earlier < page_ - 1)
-            return endPass(endedRepeating(sPageCameBack.arg(page_).arg(WB.LocationURL()).arg(earlier)));
+            return endPass(endedRepeating(texts_.pageCameBack.arg(page_).arg(WB.LocationURL()).arg(earlier)));
     }
     readPage([this](bool read) {
         if (!read)
@@ -396,19 +397,19 @@ void CaptureRun::pageRead()
     lastPageShown_ = view_.indicator();
     browsers_.wb2.Navigate(BlankPage);
     if (!turned) {
-        view_.setCaption(CaptionPrefix + sNextPageNotAccessible);
+        view_.setCaption(CaptionPrefix + texts_.nextPageNotAccessible);
         outcome_.ending = Ending::NotTurned;
         resetbuttons();
         notices_.playQuestionSound();
         notices_.showAlertServer();
-        view_.setIndicator(sQuorSmiles);
+        view_.setIndicator(texts_.quorSmiles);
         return endPass(PassEnd::Quietly);
     }
     // Records turned in place that an earlier page showed: the pages go
     // round (the page just before was told above).
     if (!turnedByAddress_) {
         if (const int earlier = pagesMet_.withRecords(buffer_))
-            return endPass(endedRepeating(sPageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier)));
+            return endPass(endedRepeating(texts_.pageCameBack.arg(page).arg(WB.LocationURL()).arg(earlier)));
     }
     pagesMet_.note(page, turnedByAddress_ ? WB.LocationURL() : QString(), buffer_);
 
@@ -451,21 +452,21 @@ void CaptureRun::nextPageKnown(bool asked, bool hasNext, const QString &nextAddr
         return endPass(PassEnd::WithEndSteps);
     }
     if (options_.pagesWithoutNewRows > 0 && pagesWithoutNewRows_ >= options_.pagesWithoutNewRows)
-        return endPass(endedRepeating(sNoNewRowsFor.arg(pagesWithoutNewRows_)));
+        return endPass(endedRepeating(texts_.noNewRowsFor.arg(pagesWithoutNewRows_)));
     if (stopAsked())
         return endPass(stopped());
     const int page = page_;
     TQuorBrowser &WB = browsers_.WB;
     if (!nextAddress.isEmpty()) {
         if (WB.localFilesRefused() && IsLocalFileAddress(nextAddress))
-            return endPass(cutShort(sNextPageIsLocalFile.arg(page).arg(nextAddress)));
+            return endPass(cutShort(texts_.nextPageIsLocalFile.arg(page).arg(nextAddress)));
         // The page itself again is the page not turned, told as always.
         const int earlier = pagesMet_.atAddress(nextAddress);
         if (earlier > 0 && earlier < page)
-            return endPass(endedRepeating(sPageCameBack.arg(page + 1).arg(nextAddress).arg(earlier)));
+            return endPass(endedRepeating(texts_.pageCameBack.arg(page + 1).arg(nextAddress).arg(earlier)));
     }
     turnedByAddress_ = !nextAddress.isEmpty();
-    const QString message = nextAddress.isEmpty() ? sTryingNextPage : sNavigatingTo + nextAddress;
+    const QString message = nextAddress.isEmpty() ? texts_.tryingNextPage : texts_.navigatingTo + nextAddress;
     view_.setStatusLine(message);
     if (!nextAddress.isEmpty())
         WB.Navigate(nextAddress);
@@ -520,4 +521,4 @@ void CaptureRun::addRows(int &linesRead, int &rowsAdded)
     }
 }
 
-void CaptureRun::updatecount() { view_.showLineCount(lv_.rowCount(), sLinesInGrid); }
+void CaptureRun::updatecount() { view_.showLineCount(lv_.rowCount(), texts_.linesInGrid); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureTexts.h"
 #include "PagesMet.h"
 #include "RunOutcome.h"
 #include "RunWaits.h"
@@ -34,7 +35,7 @@ public:
     // options are read at each page; templates holds the template the run
     // uses and the thread its hooks run on.
     CaptureRun(RunView &view, Notices &notices, const CaptureOptions &options, BrowserSet browsers, GridModel &lv,
-               TemplateActivation &templates, ExtraDataCollection &extras);
+               TemplateActivation &templates, ExtraDataCollection &extras, CaptureTexts texts);
     ~CaptureRun() override;
 
     // Starts a run with the active template and returns; finished() tells
@@ -157,6 +158,7 @@ private:
     GridModel &lv_;
     TemplateActivation &templates_;
     ExtraDataCollection &extras_;
+    CaptureTexts texts_;
     RunWait wait_;
     CaptionTicker ticker_;
     int PageCounter = 1;

@@ -6,7 +6,6 @@
 #include "plugins/PluginText.h"
 #include "plugins/TemplateActivation.h"
 #include "texts/CaughtFailure.h"
-#include "texts/MessageTexts.h"
 
 #include <QPointer>
 
@@ -62,12 +61,12 @@ void CaptureRun::callTemplate(const char *hook, std::function<void()> call, Then
             }
             if (outcome == TemplateThread::Outcome::Silent) {
                 blockTemplate(true);
-                cutShort(sTemplateSilent.arg(name, hookName));
+                cutShort(texts_.templateSilent.arg(name, hookName));
                 then(false);
                 return;
             }
             if (!failure.isEmpty()) {
-                cutShort(sTemplateFailed.arg(name, failure));
+                cutShort(texts_.templateFailed.arg(name, failure));
                 then(false);
                 return;
             }
@@ -100,11 +99,11 @@ void CaptureRun::callOnLivePageAgain(const char *hook, std::function<void()> cal
         else
             ++restarts;
         if (silent && unanswered > options_.pageRetries) {
-            cutShort(sPageNotRead.arg(PageCounter - 1).arg(WB.LocationURL()).arg(options_.pageDeadlineSeconds));
+            cutShort(texts_.pageNotRead.arg(PageCounter - 1).arg(WB.LocationURL()).arg(options_.pageDeadlineSeconds));
             return then(false);
         }
         if (!silent && restarts > RendererRestartsPerPage) {
-            cutShort(sPageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
+            cutShort(texts_.pageNotLoaded.arg(PageCounter - 1).arg(WB.LocationURL(), WB.lastLoadError()));
             return then(false);
         }
         // Made after the counts changed: it carries them to the next try.
@@ -190,13 +189,13 @@ void CaptureRun::awaitPage(const QString &address, Then then, int failures, int 
                     if (complete && !crashed && WB.lastLoadSucceeded())
                         return then(true);
                     const QString reason = complete ? WB.lastLoadError()
-                                                    : sPageDidNotFinish.arg(options_.pageDeadlineSeconds);
+                                                    : texts_.pageDidNotFinish.arg(options_.pageDeadlineSeconds);
                     const bool giveUp = crashed ? ++restarts > RendererRestartsPerPage
                                                 : ++failures > options_.pageRetries;
                     // A longer pause before each new try; a stop ends it.
                     auto pauseThenTry = [=, this, &WB]() mutable {
                         if (giveUp) {
-                            cutShort(sPageNotLoaded.arg(PageCounter).arg(
+                            cutShort(texts_.pageNotLoaded.arg(PageCounter).arg(
                                 address.isEmpty() ? WB.LocationURL() : address, reason));
                             return then(false);
                         }

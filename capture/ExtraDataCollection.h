@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CaptureTexts.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,7 +19,8 @@ public:
     // The template told of the switch, or none.
     using ActiveTemplate = std::function<TPlugin *()>;
     // makerSiteName is read at each use.
-    ExtraDataCollection(RunView &view, Notices &notices, ActiveTemplate activeTemplate, const QString &makerSiteName);
+    ExtraDataCollection(RunView &view, Notices &notices, ActiveTemplate activeTemplate, const QString &makerSiteName,
+                        ExtraDataTexts texts);
 
     // The "Collect email and other data" button after the user toggled it.
     // Returns the state the button must show: without a template it goes
@@ -47,5 +50,6 @@ private:
     Notices &notices_;
     ActiveTemplate activeTemplate_;
     const QString &makerSiteName_;
+    ExtraDataTexts texts_;
     bool wantsEmail_ = false;
 };

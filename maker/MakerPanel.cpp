@@ -1,7 +1,6 @@
 #include "MakerPanel.h"
 
 #include "TemplateMaker.h"
-#include "texts/MessageTexts.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -25,14 +24,15 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text)
 }
 }
 
-MakerPanel::MakerPanel(TemplateMaker &maker, QWidget *parent) : QWidget(parent, Qt::Tool), maker_(maker)
+MakerPanel::MakerPanel(TemplateMaker &maker, MakerPanelTexts texts, QWidget *parent)
+    : QWidget(parent, Qt::Tool), maker_(maker), texts_(texts)
 {
     setObjectName(QStringLiteral("makerPanel"));
-    setWindowTitle(sMakerTitle);
+    setWindowTitle(texts_.title);
     auto *layout = new QVBoxLayout(this);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(sMakerName, this));
+    nameRow->addWidget(new QLabel(texts_.name, this));
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("makerName"));
     nameRow->addWidget(name_, 1);
@@ -45,7 +45,7 @@ MakerPanel::MakerPanel(TemplateMaker &maker, QWidget *parent) : QWidget(parent, 
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(message_);
 
-    auto *columnsLabel = new QLabel(sMakerColumns, this);
+    auto *columnsLabel = new QLabel(texts_.columns, this);
     layout->addWidget(columnsLabel);
     auto *columnRow = new QHBoxLayout;
     columns_ = new QListWidget(this);
@@ -54,9 +54,9 @@ MakerPanel::MakerPanel(TemplateMaker &maker, QWidget *parent) : QWidget(parent, 
                               | QAbstractItemView::SelectedClicked);
     columnRow->addWidget(columns_, 1);
     auto *columnButtons = new QVBoxLayout;
-    QPushButton *remove = Button(this, "makerRemove", sMakerRemove);
-    QPushButton *left = Button(this, "makerLeft", sMakerLeft);
-    QPushButton *right = Button(this, "makerRight", sMakerRight);
+    QPushButton *remove = Button(this, "makerRemove", texts_.remove);
+    QPushButton *left = Button(this, "makerLeft", texts_.left);
+    QPushButton *right = Button(this, "makerRight", texts_.right);
     for (QPushButton *b : {remove, left, right})
         columnButtons->addWidget(b);
     columnButtons->addStretch(1);
@@ -64,17 +64,17 @@ MakerPanel::MakerPanel(TemplateMaker &maker, QWidget *parent) : QWidget(parent, 
     layout->addLayout(columnRow, 1);
 
     auto *picks = new QGridLayout;
-    QPushButton *addColumn = Button(this, "makerAddColumn", sMakerAddColumn);
-    QPushButton *pickNext = Button(this, "makerPickNext", sMakerPickNext);
-    QPushButton *pickDetailLink = Button(this, "makerPickDetailLink", sMakerPickDetailLink);
-    QPushButton *addDetail = Button(this, "makerAddDetailColumn", sMakerAddDetailColumn);
+    QPushButton *addColumn = Button(this, "makerAddColumn", texts_.addColumn);
+    QPushButton *pickNext = Button(this, "makerPickNext", texts_.pickNext);
+    QPushButton *pickDetailLink = Button(this, "makerPickDetailLink", texts_.pickDetailLink);
+    QPushButton *addDetail = Button(this, "makerAddDetailColumn", texts_.addDetailColumn);
     picks->addWidget(addColumn, 0, 0);
     picks->addWidget(pickNext, 0, 1);
     picks->addWidget(pickDetailLink, 1, 0);
     picks->addWidget(addDetail, 1, 1);
     layout->addLayout(picks);
 
-    layout->addWidget(new QLabel(sMakerPreview, this));
+    layout->addWidget(new QLabel(texts_.preview, this));
     preview_ = new QTableWidget(this);
     preview_->setObjectName(QStringLiteral("makerPreview"));
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,9 +82,9 @@ MakerPanel::MakerPanel(TemplateMaker &maker, QWidget *parent) : QWidget(parent, 
     layout->addWidget(preview_, 2);
 
     auto *bottom = new QHBoxLayout;
-    cancelPick_ = Button(this, "makerCancelPick", sMakerCancelPick);
-    QPushButton *save = Button(this, "makerSave", sMakerSave);
-    QPushButton *close = Button(this, "makerClose", sMakerClose);
+    cancelPick_ = Button(this, "makerCancelPick", texts_.cancelPick);
+    QPushButton *save = Button(this, "makerSave", texts_.save);
+    QPushButton *close = Button(this, "makerClose", texts_.close);
     save->setDefault(true);
     bottom->addWidget(cancelPick_);
     bottom->addStretch(1);
@@ -154,11 +154,11 @@ void MakerPanel::refresh()
         if (!item) {
             item = new QListWidgetItem(columns_);
             item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
-            item->setToolTip(sMakerKey);
+            item->setToolTip(texts_.key);
         }
         item->setText(c.caption);
         item->setCheckState(c.key ? Qt::Checked : Qt::Unchecked);
-        captions << (c.key ? sMakerKeyMark.arg(c.caption) : c.caption);
+        captions << (c.key ? texts_.keyMark.arg(c.caption) : c.caption);
     }
     if (current >= 0 && current < columns_->count())
         columns_->setCurrentRow(current);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MakerTexts.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -19,7 +21,7 @@ class TemplateMaker;
 class MakerPanel : public QWidget {
     Q_OBJECT
 public:
-    MakerPanel(TemplateMaker &maker, QWidget *parent = nullptr);
+    MakerPanel(TemplateMaker &maker, MakerPanelTexts texts, QWidget *parent = nullptr);
 
     // Shows what the maker holds now.
     void refresh();
@@ -32,6 +34,7 @@ private:
     void columnEdited(QListWidgetItem *item);
 
     TemplateMaker &maker_;
+    MakerPanelTexts texts_;
     QLineEdit *name_;
     QLabel *message_;
     QListWidget *columns_;

@@ -1,6 +1,5 @@
 #include "TemplateDraft.h"
 
-#include "texts/MessageTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,31 +39,31 @@ ColumnSettings ColumnFor(const PickedPart &part, const QString &caption)
     return c;
 }
 
-QString CaptionFor(const PickedPart &part, const QString &fallback)
+QString CaptionFor(const PickedPart &part, const QString &fallback, const DraftTexts &texts)
 {
     if (StartsWith(part.rawHref, MailPrefix))
-        return sMakerEmailCaption;
+        return texts.emailCaption;
     if (StartsWith(part.rawHref, PhonePrefix))
-        return sMakerPhoneCaption;
+        return texts.phoneCaption;
     return fallback;
 }
 }
 
-QString CaptionInLanguage(const QString &found)
+QString CaptionInLanguage(const QString &found, const DraftTexts &texts)
 {
     static const QRegularExpression numbered(QStringLiteral("^(.*\\S) ([2-9]|[1-9][0-9]+)$"));
     const QRegularExpressionMatch match = numbered.match(found);
     const QString caption = match.hasMatch() ? match.captured(1) : found;
     const QString number = match.hasMatch() ? QLatin1Char(' ') + match.captured(2) : QString();
     const std::pair<const char *, const QString *> generic[] = {
-        {"Text", &sMakerTextCaption}, {"Title", &sMakerTitleCaption},
-        {"Link", &sMakerLinkCaption}, {"Link text", &sMakerLinkTextCaption}};
+        {"Text", &texts.textCaption}, {"Title", &texts.titleCaption},
+        {"Link", &texts.linkCaption}, {"Link text", &texts.linkTextCaption}};
     for (const auto &[english, text] : generic)
         if (caption == QLatin1String(english))
             return *text + number;
     const QString linkSuffix = QStringLiteral(" link");
     if (caption.endsWith(linkSuffix) && caption.size() > linkSuffix.size())
-        return sMakerNamedLinkCaption.arg(caption.chopped(linkSuffix.size())) + number;
+        return texts.namedLinkCaption.arg(caption.chopped(linkSuffix.size())) + number;
     return found;
 }
 
@@ -82,7 +81,7 @@ bool LeadsToPage(const QString &href, const QString &rawHref)
 ColumnSettings &TemplateDraft::column(int k)
 {
     if (k < 0 || k >= columnCount())
-        throw DraftError(sMakerNoColumn.arg(k + 1));
+        throw DraftError(texts_.noColumn.arg(k + 1));
     return settings_.columns[std::size_t(k)];
 }
 
@@ -90,7 +89,7 @@ void TemplateDraft::rename(int k, const QString &caption)
 {
     const QString text = caption.trimmed();
     if (text.isEmpty() || text.contains(QLatin1Char('|')))
-        throw DraftError(sMakerBadCaption);
+        throw DraftError(texts_.badCaption);
     column(k).caption = text;
 }
 
@@ -131,29 +130,29 @@ QString TemplateDraft::freeCaption(const QString &wanted) const
 int TemplateDraft::addRecordColumn(const PickedPart &part)
 {
     if (!hasRecords())
-        throw DraftError(sMakerNoRecordsYet);
+        throw DraftError(texts_.noRecordsYet);
     settings_.columns.push_back(
-        ColumnFor(part, freeCaption(CaptionFor(part, sMakerColumnCaption.arg(columnCount() + 1)))));
+        ColumnFor(part, freeCaption(CaptionFor(part, texts_.columnCaption.arg(columnCount() + 1), texts_))));
     return columnCount() - 1;
 }
 
 void TemplateDraft::setDetailLink(const PickedPart &part)
 {
     if (!hasRecords())
-        throw DraftError(sMakerNoRecordsYet);
+        throw DraftError(texts_.noRecordsYet);
     if (part.tag != QLatin1String("a") || !LeadsToPage(part.href, part.rawHref))
         throw DraftError(part.tag == QLatin1String("a")
-                             ? sMakerLinkNowhere.arg(part.rawHref.isEmpty() ? QStringLiteral("no address")
+                             ? texts_.linkNowhere.arg(part.rawHref.isEmpty() ? QStringLiteral("no address")
                                                                                       : part.rawHref)
-                             : sMakerNotALink);
+                             : texts_.notALink);
     settings_.detail.link = part.selector.isEmpty() ? QStringLiteral("a[href]") : part.selector;
 }
 
 int TemplateDraft::addDetailColumn(const PickedPart &part)
 {
     if (settings_.detail.link.isEmpty())
-        throw DraftError(sMakerNeedDetailLink);
-    ColumnSettings c = ColumnFor(part, freeCaption(CaptionFor(part, sMakerDetailCaption)));
+        throw DraftError(texts_.needDetailLink);
+    ColumnSettings c = ColumnFor(part, freeCaption(CaptionFor(part, texts_.detailCaption, texts_)));
     if (StartsWith(part.rawHref, MailPrefix))
         c.selector = QStringLiteral("a[href^='mailto:']");
     c.detail = true;
@@ -164,7 +163,7 @@ int TemplateDraft::addDetailColumn(const PickedPart &part)
 void TemplateDraft::setNextControl(const PickedPart &part)
 {
     if (part.selector.isEmpty())
-        throw DraftError(sMakerControlNotFound);
+        throw DraftError(texts_.controlNotFound);
     filetemplate::NextPageSettings next;
     next.selector = part.selector;
     next.kind = part.tag == QLatin1String("a") && LeadsToPage(part.href, part.rawHref) ? NextKind::Link : NextKind::Button;
@@ -184,10 +183,10 @@ QString TemplateDraft::fileNameFor(const QString &name)
 QString TemplateDraft::save(const QString &folder, const std::function<bool(const QString &path)> &mayReplace) const
 {
     if (!hasRecords() || settings_.columns.empty())
-        throw DraftError(sMakerNothingToSave);
+        throw DraftError(texts_.nothingToSave);
     const QString file = fileNameFor(settings_.name);
     if (file.isEmpty())
-        throw DraftError(sMakerNoName);
+        throw DraftError(texts_.noName);
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(file);
     if (QFileInfo::exists(path) && !(mayReplace && mayReplace(path)))

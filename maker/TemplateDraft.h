@@ -3,6 +3,7 @@
 // The template being made in the window: the settings a detection proposed,
 // changed column by column as the user asks, until it is saved.
 
+#include "MakerTexts.h"
 #include "filetemplate/TemplateFile.h"
 
 #include <QString>
@@ -36,12 +37,16 @@ struct PickedPart {
 // A caption the page's search made up (its "Text", "Title", "Link",
 // "Link text", "... link", numbered " 2", " 3"... when repeated) in the
 // program's language; a caption taken from the page stays as it is.
-QString CaptionInLanguage(const QString &found);
+QString CaptionInLanguage(const QString &found, const DraftTexts &texts);
 
 class TemplateDraft {
 public:
-    TemplateDraft() = default;
-    explicit TemplateDraft(filetemplate::TemplateSettings settings) : settings_(std::move(settings)) {}
+    explicit TemplateDraft(DraftTexts texts, filetemplate::TemplateSettings settings = {})
+        : texts_(texts), settings_(std::move(settings))
+    {
+    }
+    // Starts again from what a detection proposed.
+    void startOver(filetemplate::TemplateSettings settings) { settings_ = std::move(settings); }
 
     const filetemplate::TemplateSettings &settings() const { return settings_; }
     bool hasRecords() const { return !settings_.records.isEmpty(); }
@@ -89,6 +94,7 @@ private:
     filetemplate::ColumnSettings &column(int k);
     QString freeCaption(const QString &wanted) const;
 
+    DraftTexts texts_;
     filetemplate::TemplateSettings settings_;
 };
 

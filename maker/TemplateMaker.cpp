@@ -5,7 +5,6 @@
 #include "filetemplate/Detection.h"
 #include "filetemplate/PageReading.h"
 #include "filetemplate/PageScripts.h"
-#include "texts/MessageTexts.h"
 
 #include <algorithm>
 #include <QJsonObject>
@@ -42,8 +41,9 @@ struct PageDocument {
 };
 }
 
-TemplateMaker::TemplateMaker(TQuorBrowser &browser, Host host, QObject *parent)
-    : QObject(parent), browser_(&browser), host_(std::move(host)), picker_(browser)
+TemplateMaker::TemplateMaker(TQuorBrowser &browser, Host host, MakerTexts texts, QObject *parent)
+    : QObject(parent), browser_(&browser), host_(std::move(host)), texts_(texts), picker_(browser),
+      draft_(texts.draft)
 {
     connect(&picker_, &PagePicker::picked, this, &TemplateMaker::onPicked);
     detailWatch_.setInterval(DetailWatchMs);
@@ -63,7 +63,7 @@ bool TemplateMaker::begin()
     end();
     if (!browser_ || !browser_->hasDocument() || browser_->LocationURL().isEmpty()
         || browser_->LocationURL().startsWith(BlankPage)) {
-        say(sMakerNoPage);
+        say(texts_.noPage);
         return false;
     }
     active_ = true;
@@ -73,19 +73,19 @@ bool TemplateMaker::begin()
     if (!found.found)
         settings = filetemplate::TemplateSettings{};
     for (filetemplate::ColumnSettings &column : settings.columns)
-        column.caption = CaptionInLanguage(column.caption);
+        column.caption = CaptionInLanguage(column.caption, texts_.draft);
     const QUrl address(browser_->LocationURL());
     settings.start = address.toString();
     if (settings.name.isEmpty())
-        settings.name = address.host().isEmpty() ? sMakerNewTemplate : address.host();
-    draft_ = TemplateDraft(settings);
+        settings.name = address.host().isEmpty() ? texts_.newTemplate : address.host();
+    draft_.startOver(settings);
     recordsOnPage_ = found.found ? found.recordCount : 0;
     detailValues_.clear();
     picker_.setRecords(draft_.settings().records);
     picker_.setMode(found.found ? PagePicker::Mode::None : PagePicker::Mode::Part);
     picker_.start();
     refreshPreview();
-    say(found.found ? sMakerFound.arg(recordsOnPage_) + QLatin1Char(' ') + nextDescription() : sMakerNothingFound);
+    say(found.found ? texts_.found.arg(recordsOnPage_) + QLatin1Char(' ') + nextDescription() : texts_.nothingFound);
     return true;
 }
 
@@ -103,8 +103,8 @@ QString TemplateMaker::nextDescription() const
 {
     const filetemplate::NextPageSettings &next = draft_.settings().next;
     if (next.kind == filetemplate::NextKind::None)
-        return sMakerNoNext;
-    return sMakerNextSet.arg(next.text.isEmpty() ? next.selector : next.text);
+        return texts_.noNext;
+    return texts_.nextSet.arg(next.text.isEmpty() ? next.selector : next.text);
 }
 
 void TemplateMaker::refreshPreview()
@@ -178,19 +178,19 @@ void TemplateMaker::setName(const QString &name) { draft_.setName(name); }
 void TemplateMaker::pickPart()
 {
     picker_.setMode(PagePicker::Mode::Part);
-    say(sMakerClickPart);
+    say(texts_.clickPart);
 }
 
 void TemplateMaker::pickNext()
 {
     picker_.setMode(PagePicker::Mode::Next);
-    say(sMakerClickNext);
+    say(texts_.clickNext);
 }
 
 void TemplateMaker::pickDetailLink()
 {
     picker_.setMode(PagePicker::Mode::DetailLink);
-    say(sMakerClickDetailLink);
+    say(texts_.clickDetailLink);
 }
 
 void TemplateMaker::cancelPick()
@@ -204,7 +204,7 @@ void TemplateMaker::cancelPick()
 void TemplateMaker::pickDetailPart()
 {
     if (draft_.settings().detail.link.isEmpty()) {
-        say(sMakerNeedDetailLink);
+        say(texts_.draft.needDetailLink);
         return;
     }
     PageDocument page(browser_);
@@ -217,7 +217,7 @@ void TemplateMaker::pickDetailPart()
         filetemplate::ReadPageRecords(*page.document, probe, filetemplate::PageScriptLibrary(), false, 1);
     const QString link = records.links.value(0);
     if (link.isEmpty()) {
-        say(sMakerNoDetailLink);
+        say(texts_.noDetailLink);
         return;
     }
     resultsAddress_ = browser_->LocationURL();
@@ -227,7 +227,7 @@ void TemplateMaker::pickDetailPart()
     browser_->Navigate(link);
     detailClock_.start();
     detailWatch_.start();
-    say(sMakerOpeningDetail.arg(link));
+    say(texts_.openingDetail.arg(link));
 }
 
 void TemplateMaker::watchDetailLoad()
@@ -248,13 +248,13 @@ void TemplateMaker::watchDetailLoad()
     if (complete && browser_->lastLoadSucceeded()) {
         detailWatch_.stop();
         picker_.setMode(PagePicker::Mode::Page);
-        say(sMakerClickDetailPart);
+        say(texts_.clickDetailPart);
         return;
     }
     const bool failed = complete && !browser_->lastLoadSucceeded();
     if (failed || detailClock_.elapsed() > detailTimeoutMs_) {
-        const QString why = failed ? browser_->lastLoadError() : sMakerDetailTimeout.arg(detailTimeoutMs_ / 1000);
-        const QString text = sMakerDetailNotLoaded.arg(detailAddress_, why);
+        const QString why = failed ? browser_->lastLoadError() : texts_.detailTimeout.arg(detailTimeoutMs_ / 1000);
+        const QString text = texts_.detailNotLoaded.arg(detailAddress_, why);
         returnToResults();
         say(text);
     }
@@ -287,7 +287,7 @@ void TemplateMaker::takeDetailPart(const PickedPart &part)
                                  ? part.text
                                  : filters.apply(std::size_t(k), part.rawHref.isEmpty() ? part.text : part.rawHref));
         returnToResults();
-        say(sMakerColumnAdded.arg(draft_.settings().columns[std::size_t(k)].caption));
+        say(texts_.columnAdded.arg(draft_.settings().columns[std::size_t(k)].caption));
     } catch (const DraftError &e) {
         say(e.message());
     }
@@ -312,14 +312,14 @@ void TemplateMaker::onPicked(const QJsonObject &pick)
         if (!forPart && mode != PagePicker::modeName(PagePicker::Mode::DetailLink))
             return;
         if (pick.value(QStringLiteral("outside")).toBool()) {
-            say(sMakerOutside);
+            say(texts_.outside);
             return;
         }
         const QString guessed = pick.value(QStringLiteral("recordsSelector")).toString();
         if (!draft_.hasRecords() && !guessed.isEmpty()) {
             filetemplate::TemplateSettings settings = draft_.settings();
             settings.records = guessed;
-            draft_ = TemplateDraft(settings);
+            draft_.startOver(settings);
         }
         if (forPart) {
             const int k = draft_.addRecordColumn(part);
@@ -328,12 +328,12 @@ void TemplateMaker::onPicked(const QJsonObject &pick)
             const QString caption = draft_.settings().columns[std::size_t(k)].caption;
             picker_.setMode(PagePicker::Mode::None);
             refreshPreview();
-            say(hits < records ? sMakerFewRecords.arg(caption).arg(hits).arg(records) : sMakerColumnAdded.arg(caption));
+            say(hits < records ? texts_.fewRecords.arg(caption).arg(hits).arg(records) : texts_.columnAdded.arg(caption));
         } else {
             draft_.setDetailLink(part);
             picker_.setMode(PagePicker::Mode::None);
             refreshPreview();
-            say(sMakerDetailLinkSet.arg(part.href));
+            say(texts_.detailLinkSet.arg(part.href));
         }
     } catch (const DraftError &e) {
         say(e.message());
@@ -344,9 +344,9 @@ QString TemplateMaker::save()
 {
     try {
         const QString path = draft_.save(host_.templatesFolder ? host_.templatesFolder() : QString(),
-                                         [this](const QString &file) { return host_.ask && host_.ask(sMakerReplace.arg(file)); });
+                                         [this](const QString &file) { return host_.ask && host_.ask(texts_.replace.arg(file)); });
         if (path.isEmpty()) {
-            say(sMakerKept.arg(TemplateDraft::fileNameFor(draft_.settings().name)));
+            say(texts_.kept.arg(TemplateDraft::fileNameFor(draft_.settings().name)));
             return {};
         }
         if (host_.activate)
@@ -355,12 +355,12 @@ QString TemplateMaker::save()
         const bool hasDetail = std::any_of(columns.begin(), columns.end(), [](const auto &c) { return c.detail; });
         // Detail columns stay empty in a run without extra data: say so
         // where the template is made, before the first capture.
-        say(hasDetail ? sMakerSavedWithDetails.arg(path) : sMakerSaved.arg(path));
+        say(hasDetail ? texts_.savedWithDetails.arg(path) : texts_.saved.arg(path));
         return path;
     } catch (const DraftError &e) {
         say(e.message());
     } catch (const filetemplate::TemplateFileError &e) {
-        say(sMakerCannotSave.arg(e.message()));
+        say(texts_.cannotSave.arg(e.message()));
     }
     return {};
 }

@@ -32,7 +32,7 @@ public:
     };
 
     // browser: the one the user sees; the maker points in its pages.
-    TemplateMaker(TQuorBrowser &browser, Host host, QObject *parent = nullptr);
+    TemplateMaker(TQuorBrowser &browser, Host host, MakerTexts texts, QObject *parent = nullptr);
     ~TemplateMaker() override;
 
     // Detects the records on the page shown and starts pointing there.
@@ -93,6 +93,7 @@ private:
 
     QPointer<TQuorBrowser> browser_;
     Host host_;
+    MakerTexts texts_;
     PagePicker picker_;
     TemplateDraft draft_;
     std::vector<QStringList> previewRows_;

@@ -4,7 +4,6 @@
 #include "installation/Globals.h"
 #include "plugins/PluginText.h"
 #include "texts/CaughtFailure.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QDesktopServices>
@@ -14,10 +13,10 @@
 
 const QString BugReport::SupportAddress = QStringLiteral("support@quorware.example");
 
-BugReport::BugReport(Notices &notices, TQuorBrowser &WB, ActiveTemplate activeTemplate, OpenMail openMail,
-                     ShowByHand showByHand)
-    : notices_(notices), WB_(WB), activeTemplate_(std::move(activeTemplate)), openMail_(std::move(openMail)),
-      showByHand_(std::move(showByHand))
+BugReport::BugReport(Notices &notices, TQuorBrowser &WB, ActiveTemplate activeTemplate, BugReportTexts texts,
+                     OpenMail openMail, ShowByHand showByHand)
+    : notices_(notices), WB_(WB), activeTemplate_(std::move(activeTemplate)), texts_(texts),
+      openMail_(std::move(openMail)), showByHand_(std::move(showByHand))
 {
     if (!openMail_)
         openMail_ = &BugReport::OpenWithDesktop;
@@ -76,7 +75,7 @@ void BugReport::acBugReportExecute()
 {
     const TPlugin *active = activeTemplate_ ? activeTemplate_() : nullptr;
     if (!active) {
-        notices_.showMessage(sNoPluginLoaded);
+        notices_.showMessage(texts_.noPluginLoaded);
         return;
     }
     QString name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OnlineTexts.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -23,8 +25,8 @@ public:
     using ActiveTemplate = std::function<const TPlugin *()>;
 
     // WB opens the web site. openMail: the desktop's mail program by default.
-    BugReport(Notices &notices, TQuorBrowser &WB, ActiveTemplate activeTemplate, OpenMail openMail = {},
-              ShowByHand showByHand = {});
+    BugReport(Notices &notices, TQuorBrowser &WB, ActiveTemplate activeTemplate, BugReportTexts texts,
+              OpenMail openMail = {}, ShowByHand showByHand = {});
 
     // Hands the mail address to the desktop; without a template, says so.
     // When no mail program takes it, the report is shown to be sent by hand.
@@ -57,6 +59,7 @@ private:
     Notices &notices_;
     TQuorBrowser &WB_;
     ActiveTemplate activeTemplate_;
+    BugReportTexts texts_;
     OpenMail openMail_;
     ShowByHand showByHand_;
 };

@@ -6,7 +6,6 @@
 #include "installation/Globals.h"
 #include "installation/InstallSettings.h"
 #include "plugins/TemplateLibrary.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QCoreApplication>
@@ -15,8 +14,8 @@
 #include <QWebEnginePage>
 
 ProgramUpdateCheck::ProgramUpdateCheck(UpdateView &view, Notices &notices, const MakerSite &makerSite,
-                                       TQuorBrowser &wb2)
-    : view_(view), notices_(notices), makerSite_(makerSite), wb2_(wb2)
+                                       TQuorBrowser &wb2, UpdateTexts texts)
+    : view_(view), notices_(notices), makerSite_(makerSite), wb2_(wb2), texts_(texts)
 {
 }
 
@@ -67,41 +66,42 @@ void ProgramUpdateCheck::CheckForProgUpdates()
     QString failure;
     TQuorBrowser &wb2 = wb2_;
     const QMetaObject::Connection watch = QObject::connect(
-        wb2.page(), &QWebEnginePage::loadingChanged, wb2.page(), [&failure, query](const QWebEngineLoadingInfo &info) {
+        wb2.page(), &QWebEnginePage::loadingChanged, wb2.page(),
+        [this, &failure, query](const QWebEngineLoadingInfo &info) {
             if (!info.url().path().endsWith(QLatin1String("progdate.php")))
                 return;
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
                 failure.clear();
             else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
                 failure = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
-                              ? sSiteStatus.arg(query, QString::number(info.errorCode()))
-                              : sSiteUnreachable.arg(query, info.errorString());
+                              ? texts_.siteStatus.arg(query, QString::number(info.errorCode()))
+                              : texts_.siteUnreachable.arg(query, info.errorString());
         });
     wb2.Navigate(query);
     const bool answered = WaitForBrowser(wb2, READYSTATE_COMPLETE, deadline);
     QObject::disconnect(watch);
     if (!answered) {
         wb2.Stop();
-        failure = sSiteNoAnswer.arg(query, QString::number(TimeoutMs / 1000));
+        failure = texts_.siteNoAnswer.arg(query, QString::number(TimeoutMs / 1000));
     }
     // No body yet (the site never answered) reads as an empty answer.
     const QString remote = failure.isEmpty()
                                ? EvaluateToText(wb2, QStringLiteral("document.body ? document.body.innerHTML : ''"))
                                : QString();
     if (failure.isEmpty() && !IsDateStamp(remote))
-        failure = sSiteNotADate.arg(query, remote.trimmed().left(80));
+        failure = texts_.siteNotADate.arg(query, remote.trimmed().left(80));
     if (!failure.isEmpty()) {
         // Not knowing is not being up to date.
-        notices_.showMessage(sUpdateCheckFailed.arg(failure));
+        notices_.showMessage(texts_.updateCheckFailed.arg(failure));
         return;
     }
 
     const QString local = LocalDateStamp();
     if (RemoteDateIsNewer(local, remote)) {
-        notices_.showMessage(sUpgradeWarning.arg(base, local, remote));
+        notices_.showMessage(texts_.upgradeWarning.arg(base, local, remote));
         view_.setUpdateProgVisible(true);
     } else {
-        view_.setCaption(CaptionPrefix + sNoOnlineUpgrades);
-        notices_.showMessage(sUpToDate);
+        view_.setCaption(CaptionPrefix + texts_.noOnlineUpgrades);
+        notices_.showMessage(texts_.upToDate);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OnlineTexts.h"
+
 #include <QString>
 
 class Notices;
@@ -12,7 +14,8 @@ struct MakerSite;
 class ProgramUpdateCheck {
 public:
     // wb2 asks the maker's site.
-    ProgramUpdateCheck(UpdateView &view, Notices &notices, const MakerSite &makerSite, TQuorBrowser &wb2);
+    ProgramUpdateCheck(UpdateView &view, Notices &notices, const MakerSite &makerSite, TQuorBrowser &wb2,
+                       UpdateTexts texts);
 
     void btnUpgradeClick();
     // Shows the result in a message; a newer build also shows btnupdateprog.
@@ -39,4 +42,5 @@ private:
     Notices &notices_;
     const MakerSite &makerSite_;
     TQuorBrowser &wb2_;
+    UpdateTexts texts_;
 };

@@ -2,15 +2,15 @@
 
 #include "UpdateView.h"
 #include "browser/QuorBrowser.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QTimer>
 
 #include <QUrl>
 
-UpdateDownloads::UpdateDownloads(UpdateView &view, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer)
-    : view_(view), notices_(notices), WB_(WB), blinkTimer_(blinkTimer)
+UpdateDownloads::UpdateDownloads(UpdateView &view, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer,
+                                 UpdateTexts texts)
+    : view_(view), notices_(notices), WB_(WB), blinkTimer_(blinkTimer), texts_(texts)
 {
 }
 
@@ -26,11 +26,11 @@ void UpdateDownloads::btnupdateprogClick()
 {
     view_.setUpdateProgVisible(false);
     const QString address = view_.updateProgHint();
-    notices_.showMessage(sDownloadUpdate.arg(address));
+    notices_.showMessage(texts_.downloadUpdate.arg(address));
     try {
         navigateToDownload(address);
     } catch (...) {
-        notices_.showMessage(sCannotDownloadUpdate.arg(address));
+        notices_.showMessage(texts_.cannotDownloadUpdate.arg(address));
     }
 }
 
@@ -39,10 +39,10 @@ void UpdateDownloads::btnUpdatepluginClick()
     view_.setUpdatePluginVisible(false);
     blinkTimer_.stop();
     const QString address = view_.updatePluginHint();
-    notices_.showMessage(sDownloadPlugin.arg(address));
+    notices_.showMessage(texts_.downloadPlugin.arg(address));
     try {
         navigateToDownload(address);
     } catch (...) {
-        notices_.showMessage(sCannotDownloadPlugin);
+        notices_.showMessage(texts_.cannotDownloadPlugin);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OnlineTexts.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -15,7 +17,7 @@ class UpdateView;
 class UpdateDownloads {
 public:
     // WB takes the download; blinkTimer is the update button's caption timer.
-    UpdateDownloads(UpdateView &view, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer);
+    UpdateDownloads(UpdateView &view, Notices &notices, TQuorBrowser &WB, QTimer &blinkTimer, UpdateTexts texts);
 
     // "Upgrade software?": the address in btnupdateprog's hint.
     void btnupdateprogClick();
@@ -31,6 +33,7 @@ private:
     Notices &notices_;
     TQuorBrowser &WB_;
     QTimer &blinkTimer_;
+    UpdateTexts texts_;
 };
 
 class DownloadStartError : public std::runtime_error {

@@ -1,13 +1,13 @@
 #include "UpdatePluginBlink.h"
 
 #include "UpdateView.h"
-#include "texts/MessageTexts.h"
 
 #include <QTimer>
 
-const QString &UpdatePluginBlink::Caption = sUpdateThisPlugin;
-
-UpdatePluginBlink::UpdatePluginBlink(UpdateView &view, QTimer &timer) : view_(view), timer_(timer) {}
+UpdatePluginBlink::UpdatePluginBlink(UpdateView &view, QTimer &timer, UpdateTexts texts)
+    : view_(view), timer_(timer), texts_(texts)
+{
+}
 
 QString UpdatePluginBlink::FileStem(const QString &address)
 {
@@ -25,8 +25,8 @@ void UpdatePluginBlink::TimerTimer()
         firstTickDone_ = true;
         return;
     }
-    if (view_.updatePluginCaption() == Caption)
+    if (view_.updatePluginCaption() == texts_.updateThisPlugin)
         view_.setUpdatePluginCaption(FileStem(view_.updatePluginHint()).left(18) + QStringLiteral("..."));
     else
-        view_.setUpdatePluginCaption(Caption);
+        view_.setUpdatePluginCaption(texts_.updateThisPlugin);
 }

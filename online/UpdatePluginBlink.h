@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OnlineTexts.h"
+
 #include <QString>
 
 class QTimer;
@@ -11,17 +13,17 @@ class UpdateView;
 // timer, so a template loaded before it does not make the caption alternate.
 class UpdatePluginBlink {
 public:
-    UpdatePluginBlink(UpdateView &view, QTimer &timer);
+    UpdatePluginBlink(UpdateView &view, QTimer &timer, UpdateTexts texts);
 
     void TimerTimer();
     bool firstTickDone() const { return firstTickDone_; }
 
-    static const QString &Caption; // "Update this plugin?", or the language file's
     // What follows the last "/" of the address, up to its first ".".
     static QString FileStem(const QString &address);
 
 private:
     UpdateView &view_;
     QTimer &timer_;
+    UpdateTexts texts_;
     bool firstTickDone_ = false;
 };

@@ -3,7 +3,6 @@
 #include "browser/HostBrowser.h"
 #include "browser/QuorBrowser.h"
 #include "texts/CaughtFailure.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QSettings>
@@ -14,17 +13,20 @@ const QString MyPage = QStringLiteral("My Page");
 const QString MyURL = QStringLiteral("My URL");
 }
 
-Bookmark::Bookmark(Notices &notices, TQuorBrowser &WB, QObject *parent) : QObject(parent), notices_(notices), WB_(WB) {}
+Bookmark::Bookmark(Notices &notices, TQuorBrowser &WB, PagesTexts texts, QObject *parent)
+    : QObject(parent), notices_(notices), WB_(WB), texts_(texts)
+{
+}
 
 void Bookmark::AdvToolBarButton1Click()
 {
     TQuorBrowser *WB = &WB_;
     if (!WB->hasDocument())
-        throw BookmarkError(sNothingToBookmark.toStdString());
+        throw BookmarkError(texts_.nothingToBookmark.toStdString());
     bool ok = false;
     const QString title = EvaluateToText(*WB, QStringLiteral("document.title"), &ok);
     if (!ok)
-        throw BookmarkError(sTitleUnreadable.toStdString());
+        throw BookmarkError(texts_.titleUnreadable.toStdString());
     const QString address = WB->LocationURL();
 
     {
@@ -37,7 +39,7 @@ void Bookmark::AdvToolBarButton1Click()
     }
     setHint(address);
     setCaption(title);
-    notices_.showMessage(sBookmarkSaved + QLatin1Char('\n') + title + QLatin1Char('\n') + address);
+    notices_.showMessage(texts_.bookmarkSaved + QLatin1Char('\n') + title + QLatin1Char('\n') + address);
 }
 
 void Bookmark::ReadFavoritePage()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PagesTexts.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,7 +22,7 @@ public:
 class Bookmark : public QObject {
     Q_OBJECT
 public:
-    Bookmark(Notices &notices, TQuorBrowser &WB, QObject *parent = nullptr);
+    Bookmark(Notices &notices, TQuorBrowser &WB, PagesTexts texts, QObject *parent = nullptr);
 
     // Bookmarks the page WB shows. Throws BookmarkError, changing nothing,
     // when WB has no document.
@@ -42,6 +44,7 @@ private:
 
     Notices &notices_;
     TQuorBrowser &WB_;
+    PagesTexts texts_;
     QString caption_;
     QString hint_;
 };

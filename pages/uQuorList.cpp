@@ -2,7 +2,6 @@
 
 #include "QuorIndexFile.h"
 #include "browser/QuorBrowser.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QEvent>
@@ -13,12 +12,10 @@
 
 #include <stdexcept>
 
-const QString &TfrmQuorList::Placeholder = sQuorListPlaceholder;
-
-TfrmQuorList::TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner)
+TfrmQuorList::TfrmQuorList(Notices &notices, TQuorBrowser &WB, PagesTexts texts, QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowCloseButtonHint),
-      notices_(notices), WB_(WB)
+      notices_(notices), WB_(WB), texts_(texts)
 {
     setObjectName(QStringLiteral("frmQuorList"));
     setWindowTitle(QStringLiteral("QuorClickList"));
@@ -29,7 +26,7 @@ TfrmQuorList::TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner)
     LB = new QListWidget(this);
     LB->setObjectName(QStringLiteral("LB"));
     LB->setSelectionMode(QAbstractItemView::SingleSelection);
-    LB->addItem(Placeholder);
+    LB->addItem(texts_.quorListPlaceholder);
     LB->viewport()->installEventFilter(this);
     layout->addWidget(LB);
 }
@@ -51,7 +48,7 @@ void TfrmQuorList::LBDblClick()
             throw std::runtime_error("no line selected");
         WB_.Navigate(selected.constFirst()->text());
     } catch (...) {
-        notices_.showMessage(sCannotReachPage);
+        notices_.showMessage(texts_.cannotReachPage);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PagesTexts.h"
+
 #include <QWidget>
 
 class QListWidget;
@@ -13,10 +15,8 @@ class TfrmQuorList : public QWidget {
 public:
     // owner: the main window (the list stays above it and goes with it).
     // WB opens the line double-clicked.
-    TfrmQuorList(Notices &notices, TQuorBrowser &WB, QWidget *owner = nullptr);
-
-    // The list's line until a file is read (the language file's text).
-    static const QString &Placeholder;
+    // The list shows texts.quorListPlaceholder until a file is read.
+    TfrmQuorList(Notices &notices, TQuorBrowser &WB, PagesTexts texts, QWidget *owner = nullptr);
 
     // Each activation, and each time the window is shown, reads the file
     // again; a missing or unreadable file leaves the list as it was.
@@ -34,6 +34,7 @@ protected:
 private:
     Notices &notices_;
     TQuorBrowser &WB_;
+    PagesTexts texts_;
     bool placed_ = false;
 };
 

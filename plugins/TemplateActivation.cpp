@@ -8,7 +8,6 @@
 #include "installation/Globals.h"
 #include "installation/InstallSettings.h"
 #include "texts/CaughtFailure.h"
-#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include <QFileInfo>
@@ -17,15 +16,17 @@
 
 #include <stdexcept>
 
-QString TemplateCallFailed(const TPlugin *plugin, const char *hook, const QString &cause)
+QString TemplateCallFailed(const QString &templateFailed, const TPlugin *plugin, const char *hook,
+                           const QString &cause)
 {
     const QString file = plugin ? QFileInfo(plugin->FileName()).fileName() : QString();
-    return sTemplateFailed.arg(file, QLatin1String(hook) + QStringLiteral(": ") + cause);
+    return templateFailed.arg(file, QLatin1String(hook) + QStringLiteral(": ") + cause);
 }
 
 TemplateActivation::TemplateActivation(TemplateView &view, Notices &notices, const MakerSite &makerSite,
-                                       BrowserSet browsers, GridModel &lv, QTimer &updateTimer)
-    : view_(view), notices_(notices), makerSite_(makerSite), browsers_(browsers), lv_(lv), updateTimer_(updateTimer)
+                                       BrowserSet browsers, GridModel &lv, QTimer &updateTimer, TemplateTexts texts)
+    : view_(view), notices_(notices), makerSite_(makerSite), browsers_(browsers), lv_(lv), updateTimer_(updateTimer),
+      texts_(texts)
 {
 }
 
@@ -45,9 +46,9 @@ bool TemplateActivation::PluginIsOK()
     if (active_)
         return true;
     try {
-        notices_.showMessage(sNoTemplate);
+        notices_.showMessage(texts_.noTemplate);
     } catch (...) {
-        notices_.showMessage(sApplicationProblem);
+        notices_.showMessage(texts_.applicationProblem);
     }
     return false;
 }
@@ -55,11 +56,11 @@ bool TemplateActivation::PluginIsOK()
 bool TemplateActivation::mayReplaceTemplate()
 {
     if (runGoing_) {
-        notices_.showMessage(sTemplateInUse);
+        notices_.showMessage(texts_.templateInUse);
         return false;
     }
     if (thread_.busy() && !thread_.waitUntilIdle(1000)) {
-        notices_.showMessage(sTemplateStillRunning);
+        notices_.showMessage(texts_.templateStillRunning);
         return false;
     }
     return true;
@@ -79,18 +80,18 @@ void TemplateActivation::loadtemplate(const QString &s)
         active_->SetVariables(variables_);
         IPlugin *plugin = active_->Instance();
         if (updateCheck_) {
-            view_.setCaption(CaptionPrefix + sCheckingPluginUpdates);
+            view_.setCaption(CaptionPrefix + texts_.checkingPluginUpdates);
             checkForTemplateUpdate(s);
         }
 
         const QString title = CaptionPrefix
-                              + sTemplateCaption.arg(PluginText(plugin->GetTemplateName()),
+                              + texts_.templateCaption.arg(PluginText(plugin->GetTemplateName()),
                                                      PluginText(plugin->GetAuthor()),
                                                      PluginText(plugin->GetTemplateNote()));
         const QString startPage = PluginText(plugin->GetStartPage());
         browsers_.WB.Navigate(startPage);
         startPage_ = startPage;
-        view_.setPluginHome(startPage, sPluginHome + startPage);
+        view_.setPluginHome(startPage, texts_.pluginHome + startPage);
         view_.setCaption(title);
         view_.setStatusPanel(1, PluginText(plugin->GetTemplateName()));
         view_.setStatusPanel(3, title);
@@ -121,11 +122,11 @@ void TemplateActivation::loadtemplate(const QString &s)
     } catch (const PluginLoadError &e) {
         // The cause (the loader's message, the file's line) is what lets
         // the template's author act.
-        refuseTemplate(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
+        refuseTemplate(texts_.noValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.detail()));
     } catch (const std::exception &e) {
-        refuseTemplate(sNoValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.what()));
+        refuseTemplate(texts_.noValidTemplate + QStringLiteral("\n") + QString::fromStdString(e.what()));
     } catch (...) {
-        refuseTemplate(sNoValidTemplate);
+        refuseTemplate(texts_.noValidTemplate);
     }
 }
 
@@ -135,7 +136,7 @@ void TemplateActivation::refuseTemplate(const QString &message)
     // wrong number of columns.
     active_.reset();
     view_.setUpdatePluginVisible(false);
-    view_.setCaption(CaptionPrefix + sWelcome);
+    view_.setCaption(CaptionPrefix + texts_.welcome);
     view_.setStatusPanel(1, QString());
     view_.setStatusPanel(3, QString());
     notices_.showMessage(message);
@@ -156,7 +157,7 @@ void TemplateActivation::checkForTemplateUpdate(const QString &s)
         EvaluateToText(browsers_.wb2, BodyTextScript);
 
     if (RemoteDateIsNewer(localStamp, remote)) {
-        notices_.showMessage(sPluginUpdate.arg(newerCopy, localStamp, remote));
+        notices_.showMessage(texts_.pluginUpdate.arg(newerCopy, localStamp, remote));
         view_.setUpdatePluginVisible(true);
         updateTimer_.start();
     }
@@ -180,7 +181,7 @@ void TemplateActivation::mnPlugInHomeClick()
         if (!startPage_.isEmpty())
             browsers_.WB.Navigate(startPage_);
     } catch (...) {
-        notices_.showMessage(sCannotReachPage + QLatin1Char('\n') + CaughtFailureText());
+        notices_.showMessage(texts_.cannotReachPage + QLatin1Char('\n') + CaughtFailureText());
     }
 }
 

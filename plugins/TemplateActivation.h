@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TemplateLibrary.h"
+#include "TemplateTexts.h"
 #include "TemplateThread.h"
 #include "TemplateView.h"
 #include "browser/BrowserPool.h"
@@ -20,8 +21,10 @@ class QTimer;
 struct MakerSite;
 
 // The message for a call of a template that failed: the template named by
-// its file (its own name may be what failed), the hook and the cause.
-QString TemplateCallFailed(const TPlugin *plugin, const char *hook, const QString &cause);
+// its file (its own name may be what failed), the hook and the cause, in
+// templateFailed (the language file's text).
+QString TemplateCallFailed(const QString &templateFailed, const TPlugin *plugin, const char *hook,
+                           const QString &cause);
 
 // Making a template library the active template: loading it, checking the
 // maker's site for a newer copy, naming the window after it, opening its
@@ -33,7 +36,7 @@ public:
     // updateTimer is started when the site has a newer copy: the update
     // button's caption alternates while it runs.
     TemplateActivation(TemplateView &view, Notices &notices, const MakerSite &makerSite, BrowserSet browsers,
-                       GridModel &lv, QTimer &updateTimer);
+                       GridModel &lv, QTimer &updateTimer, TemplateTexts texts);
     ~TemplateActivation();
 
     TemplateActivation(const TemplateActivation &) = delete;
@@ -47,7 +50,7 @@ public:
     // and the cause.
     QString callFailed(const char *hook, const QString &cause) const
     {
-        return TemplateCallFailed(active(), hook, cause);
+        return TemplateCallFailed(texts_.templateFailed, active(), hook, cause);
     }
 
     // Every failure is told to the user and swallowed. While a capture runs
@@ -105,6 +108,7 @@ private:
     BrowserSet browsers_;
     GridModel &lv_;
     QTimer &updateTimer_;
+    TemplateTexts texts_;
     IHostBrowser *lentWorking_ = nullptr;
     IHostBrowser *lentAssist_ = nullptr;
     BrowserPool::LimitsSource detailLimits_;

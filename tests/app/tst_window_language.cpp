@@ -2,6 +2,7 @@
 // the restore question's date, the hints of Undo and Resume, the empty grid
 // and the maker's captions all in French.
 #include "app/JournalKeeper.h"
+#include "app/SubsystemTexts.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "grid/GridModel.h"
@@ -79,6 +80,7 @@ private slots:
     void windowTextsComeFromTheLanguageFile();
     void makerCaptionsInTheLanguage_data();
     void makerCaptionsInTheLanguage();
+    void languageAppliedLaterReachesADraftMadeBefore();
     void englishInstallationKeepsQtEnglish();
 };
 
@@ -219,7 +221,33 @@ void TestWindowLanguage::makerCaptionsInTheLanguage()
     QFETCH(QString, shown);
     NoControls none;
     ApplyAdditionalTexts(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini"), none);
-    QCOMPARE(maker::CaptionInLanguage(found), shown);
+    QCOMPARE(maker::CaptionInLanguage(found, draftTexts()), shown);
+}
+
+void TestWindowLanguage::languageAppliedLaterReachesADraftMadeBefore()
+{
+    // The shell hands the maker its texts once; the language file may come after.
+    filetemplate::TemplateSettings settings;
+    settings.records = QStringLiteral("li");
+    maker::TemplateDraft draft(draftTexts(), settings);
+    maker::TemplateDraft empty(draftTexts());
+    maker::PickedPart part;
+    part.tag = QStringLiteral("b");
+    part.selector = QStringLiteral("b");
+    QCOMPARE(draft.settings().columns.at(std::size_t(draft.addRecordColumn(part))).caption,
+             QStringLiteral("Column 1"));
+
+    NoControls none;
+    ApplyAdditionalTexts(QStringLiteral(VINTRA_SOURCE_DIR "/resources/install/FR/vintra.ini"), none);
+    QCOMPARE(draft.settings().columns.at(std::size_t(draft.addRecordColumn(part))).caption,
+             QStringLiteral("Colonne 2"));
+    try {
+        empty.addRecordColumn(part);
+        QFAIL("a draft without records took a column");
+    } catch (const maker::DraftError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Cliquez d'abord un enregistrement : aucun n'est encore connu sur cette page."));
+    }
 }
 
 void TestWindowLanguage::englishInstallationKeepsQtEnglish()

@@ -27,6 +27,8 @@ private slots:
 private:
     TestHttpServer server_;
     const QString makerName_ = QStringLiteral("quorware");
+    // Bound to the message texts, as the shell binds them.
+    const NavigationTexts texts_{sLoadingPage, sBrowserReady};
 };
 
 void TestMainNavigation::initTestCase()
@@ -55,7 +57,7 @@ void TestMainNavigation::captionFollowsTheMainBrowser()
     NavigationPresenter view(state);
     state.setCaption(QStringLiteral("unchanged"));
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
-    MainNavigation nav(view, WB, assist, makerName_, {});
+    MainNavigation nav(view, WB, assist, makerName_, {}, texts_);
     bool cancel = false;
     nav.wb5BeforeNavigate2(WB, url, cancel);
     QCOMPARE(state.caption(), caption);
@@ -74,7 +76,7 @@ void TestMainNavigation::assistantNavigationsGoToItsDisplay()
         QCOMPARE(&b, &assist);
         ++shown;
     };
-    MainNavigation nav(view, WB, assist, makerName_, hooks);
+    MainNavigation nav(view, WB, assist, makerName_, hooks, texts_);
     bool cancel = false;
     nav.wb5BeforeNavigate2(assist, QStringLiteral("http://example.org/detail"), cancel);
     nav.wb5BeforeNavigate2(assist, QStringLiteral("http://quorware.example/x"), cancel);
@@ -89,7 +91,7 @@ void TestMainNavigation::statusPanelShowsProgressThenReadyText()
     FormState state;
     NavigationPresenter view(state);
     TQuorBrowser WB(QStringLiteral("WB")), assist(QStringLiteral("assist"));
-    MainNavigation nav(view, WB, assist, makerName_, {});
+    MainNavigation nav(view, WB, assist, makerName_, {}, texts_);
     nav.wb5DownloadComplete(WB);
     QVERIFY(!state.statusProgressStyle());
     nav.wb5ProgressChange(WB, 0, 0); // a maximum of 0 still switches to the bar
@@ -137,7 +139,7 @@ void TestMainNavigation::localTemplateLinkIsInterceptedOnlyFromLocalPages()
     QStringList loaded;
     MainNavigation::Hooks hooks;
     hooks.loadTemplate = [&](const QString &p) { loaded << p; };
-    MainNavigation nav(view, WB, assist, makerName_, hooks);
+    MainNavigation nav(view, WB, assist, makerName_, hooks, texts_);
     nav.attach(WB);
 
     // A link clicked in a page the program wrote with a local base.

@@ -7,6 +7,7 @@
 #include "capture/PageThumbnail.h"
 #include "capture/RunWaits.h"
 #include "installation/Globals.h"
+#include "texts/MessageTexts.h"
 #include "texts/Notices.h"
 
 #include "TestEnvironment.h"
@@ -20,6 +21,10 @@
 
 namespace {
 TPlugin *NoTemplate() { return nullptr; }
+
+// Bound to the message texts, as the shell binds them.
+const ExtraDataTexts ExtraTexts{sNoTemplate,       sBrowserReady,      sDoneCollecting,
+                                sGettingExtraData, sExtractionStarted, sTemplateFailed};
 }
 
 // The pieces of a capture run that need no template.
@@ -251,7 +256,7 @@ void TestCaptureHelpers::assistantTicker()
     state.setRunBadge(true);
     const QString makerName = QStringLiteral("quorware");
     RecordingNotices notices;
-    ExtraDataCollection extras(view, notices, NoTemplate, makerName);
+    ExtraDataCollection extras(view, notices, NoTemplate, makerName, ExtraTexts);
     TQuorBrowser assistant(QStringLiteral("assist"));
     extras.AssistNavCount = 0;
     QStringList captions;
@@ -287,7 +292,7 @@ void TestCaptureHelpers::workingBrowserDisplay()
     state.setIndicator(QStringLiteral("before"));
     const QString makerName = QStringLiteral("quorware");
     RecordingNotices notices;
-    ExtraDataCollection extras(view, notices, NoTemplate, makerName);
+    ExtraDataCollection extras(view, notices, NoTemplate, makerName, ExtraTexts);
     TQuorBrowser wb2(QStringLiteral("wb2"));
     wb2.LoadHtml(QStringLiteral("<p>x</p>"), QUrl(leaving));
     QVERIFY(WaitForBrowser(wb2, READYSTATE_COMPLETE, QDeadlineTimer(10000)));

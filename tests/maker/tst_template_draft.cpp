@@ -1,6 +1,7 @@
 // The maker's draft: what a clicked part becomes, which links lead to a
 // detail page, the file name a template gets, and saving over a file.
 #include "maker/TemplateDraft.h"
+#include "texts/MessageTexts.h"
 
 #include "TestEnvironment.h"
 
@@ -13,6 +14,28 @@ using maker::PickedPart;
 using maker::TemplateDraft;
 
 namespace {
+// Bound to the message texts, as the shell binds them.
+const maker::DraftTexts Texts{
+    .columnCaption = sMakerColumnCaption,
+    .detailCaption = sMakerDetailCaption,
+    .emailCaption = sMakerEmailCaption,
+    .phoneCaption = sMakerPhoneCaption,
+    .textCaption = sMakerTextCaption,
+    .titleCaption = sMakerTitleCaption,
+    .linkCaption = sMakerLinkCaption,
+    .linkTextCaption = sMakerLinkTextCaption,
+    .namedLinkCaption = sMakerNamedLinkCaption,
+    .noColumn = sMakerNoColumn,
+    .badCaption = sMakerBadCaption,
+    .noRecordsYet = sMakerNoRecordsYet,
+    .notALink = sMakerNotALink,
+    .linkNowhere = sMakerLinkNowhere,
+    .needDetailLink = sMakerNeedDetailLink,
+    .controlNotFound = sMakerControlNotFound,
+    .nothingToSave = sMakerNothingToSave,
+    .noName = sMakerNoName,
+};
+
 TemplateDraft DraftWithRecords()
 {
     filetemplate::TemplateSettings settings;
@@ -22,7 +45,7 @@ TemplateDraft DraftWithRecords()
     name.caption = QStringLiteral("Name");
     name.selector = QStringLiteral("b");
     settings.columns = {name};
-    return TemplateDraft(settings);
+    return TemplateDraft(Texts, settings);
 }
 
 PickedPart Part(const QString &tag, const QString &selector, const QString &rawHref, const QString &href = {})
@@ -170,7 +193,7 @@ private slots:
     void nothingToSaveWithoutRecordsOrName()
     {
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("draft-empty"));
-        QVERIFY_THROWS_EXCEPTION(DraftError, TemplateDraft().save(folder, {}));
+        QVERIFY_THROWS_EXCEPTION(DraftError, TemplateDraft(Texts).save(folder, {}));
         TemplateDraft unnamed = DraftWithRecords();
         unnamed.setName(QStringLiteral("  "));
         QVERIFY_THROWS_EXCEPTION(DraftError, unnamed.save(folder, {}));

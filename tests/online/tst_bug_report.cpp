@@ -3,6 +3,7 @@
 #include "CoreUnderTest.h"
 #include "MakerSiteServer.h"
 
+#include "app/SubsystemTexts.h"
 #include "online/BugReport.h"
 #include "plugins/PluginText.h"
 
@@ -80,7 +81,7 @@ void TestBugReport::cleanup() {}
 void TestBugReport::withoutTemplateSaysSo()
 {
     CoreUnderTest core(QStringLiteral("no-template"), site_.base());
-    BugReport(core.notices, *core->WB, []() -> const TPlugin * { return nullptr; }).acBugReportExecute();
+    BugReport(core.notices, *core->WB, []() -> const TPlugin * { return nullptr; }, bugReportTexts()).acBugReportExecute();
     QCOMPARE(core.notices.messages(), QStringList{QStringLiteral("No plug-in has been loaded.")});
     QVERIFY(mail_.opened.isEmpty());
 }
@@ -108,7 +109,7 @@ void TestBugReport::namesWithDelimitersKeepTheBodyWhole()
     const TPlugin plugin(templateFile);
     CaptionPrefix = applicationName;
 
-    BugReport report(core.notices, *core->WB, [&plugin] { return &plugin; });
+    BugReport report(core.notices, *core->WB, [&plugin] { return &plugin; }, bugReportTexts());
     report.acBugReportExecute();
     report.itiBugItemClick();
 
@@ -131,7 +132,7 @@ void TestBugReport::websiteLoadsBehindTheGridPage()
 {
     CoreUnderTest core(QStringLiteral("website"), site_.base());
     core->state.showPage(FormState::DataPage);
-    BugReport(core.notices, *core->WB, {}).itiWebsiteItemClick(site_.base());
+    BugReport(core.notices, *core->WB, {}, bugReportTexts()).itiWebsiteItemClick(site_.base());
     QVERIFY(WaitForBrowser(*core->WB, READYSTATE_COMPLETE, QDeadlineTimer(10000)));
     QCOMPARE(BodyText(*core->WB), QStringLiteral("the maker's site"));
     QCOMPARE(site_.http().countRequests("/"), 1);
@@ -172,7 +173,7 @@ void TestBugReport::desktopWithoutMailProgramShowsTheReportToSendByHand()
     CoreUnderTest core(QStringLiteral("no-mail-program"), site_.base());
     const TPlugin plugin(QStringLiteral(ONLINE_FIXTURES_DIR "/OddName.qtp"));
     QStringList shown;
-    BugReport report(core.notices, *core->WB, [&plugin] { return &plugin; }, {}, [&shown](const QString &to, const QString &message) {
+    BugReport report(core.notices, *core->WB, [&plugin] { return &plugin; }, bugReportTexts(), {}, [&shown](const QString &to, const QString &message) {
         shown << to << message;
     });
     report.acBugReportExecute();

@@ -7,6 +7,7 @@
 
 #include "app/BugReportDialog.h"
 #include "app/SideBar.h"
+#include "app/SubsystemTexts.h"
 #include "app/TfrmVintra.h"
 #include "app/VintraCore.h"
 #include "browser/BrowsingOptions.h"
@@ -167,7 +168,7 @@ void TestOnlineWiring::quickListWindowHiddenThenToggled()
     QVERIFY(frmQuorList->isHidden());
     QVERIFY(frmQuorList->isWindow());
     QCOMPARE(frmQuorList->windowTitle(), QStringLiteral("QuorClickList"));
-    QCOMPARE(frmQuorList->LB->item(0)->text(), TfrmQuorList::Placeholder);
+    QCOMPARE(frmQuorList->LB->item(0)->text(), pagesTexts().quorListPlaceholder);
     auto *toggle = window->findChild<QAction *>(QStringLiteral("ShowHideQuorListWindowlet1"));
     QVERIFY(toggle);
     toggle->trigger();

@@ -4,6 +4,7 @@
 #include "CoreUnderTest.h"
 #include "MakerSiteServer.h"
 
+#include "app/SubsystemTexts.h"
 #include "online/DownloadPrompt.h"
 #include "online/ProgramUpdateCheck.h"
 #include "online/UpdateDownloads.h"
@@ -121,7 +122,7 @@ void TestProgramUpdate::siteAnswers()
     CaptionPrefix = QStringLiteral("Vintra - ");
     core->state.setCaption(QStringLiteral("before"));
 
-    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2).btnUpgradeClick();
+    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2, updateTexts()).btnUpgradeClick();
 
     QCOMPARE(site_.http().countRequests("/progdate.php"), 1);
     QCOMPARE(core->state.updateProgHint(), site_.base() + "vintrasetup.exe");
@@ -166,7 +167,7 @@ void TestProgramUpdate::answersThatAreNoDateSaySo()
     site_.setProgramDate(body);
     CaptionPrefix = QStringLiteral("Vintra - ");
     core->state.setCaption(QStringLiteral("before"));
-    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
+    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2, updateTexts()).CheckForProgUpdates();
 
     // Not knowing is never "up to date".
     cause.replace(QStringLiteral("QUERY"), ProgramUpdateCheck::QueryAddress(site_.base(), distrib));
@@ -181,7 +182,7 @@ void TestProgramUpdate::unreachableSiteSaysWhy()
     CoreUnderTest core(QStringLiteral("unreachable"), base);
     QElapsedTimer clock;
     clock.start();
-    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
+    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2, updateTexts()).CheckForProgUpdates();
     QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
     const QStringList messages = core.notices.messages();
     QCOMPARE(messages.size(), 1);
@@ -197,7 +198,7 @@ void TestProgramUpdate::silentSiteEndsTheWaitAtTheDeadline()
     CoreUnderTest core(QStringLiteral("silent"), site_.base(), "Distrib=silent/\n");
     QElapsedTimer clock;
     clock.start();
-    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
+    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2, updateTexts()).CheckForProgUpdates();
     QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(core.notices.messages(), QStringList{"Could not check for updates: " + site_.base()
                                                   + "silent/progdate.php?prog=self did not answer within 5 seconds."});
@@ -212,7 +213,7 @@ void TestProgramUpdate::distribWithBackslashes()
              QStringLiteral("http://m/partners/acme/vintrasetup.exe"));
 
     CoreUnderTest core(QStringLiteral("distrib"), site_.base(), "Distrib=partners\\acme\\\n");
-    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2).CheckForProgUpdates();
+    ProgramUpdateCheck(core->updateView, core.notices, core->makerSite(), *core->wb2, updateTexts()).CheckForProgUpdates();
     QCOMPARE(core->state.updateProgHint(), site_.base() + "partners/acme/vintrasetup.exe");
     // The query went out with its backslashes, not as the download's slashes.
     std::string target;
@@ -242,7 +243,7 @@ void TestProgramUpdate::downloadsAreSavedWhereTheUserSays()
         return chosen;
     });
     FormState &state = core->state;
-    UpdateDownloads downloads(core->updateView, core.notices, *core->WB, core->Timer);
+    UpdateDownloads downloads(core->updateView, core.notices, *core->WB, core->Timer, updateTexts());
 
     if (program) {
         state.setUpdateProgHint(site_.base() + "vintrasetup.exe");
@@ -281,7 +282,7 @@ void TestProgramUpdate::cancelledDownloadSavesNothing()
         return QString();
     });
     core->state.setUpdateProgHint(site_.base() + "vintrasetup.exe");
-    UpdateDownloads(core->updateView, core.notices, *core->WB, core->Timer).btnupdateprogClick();
+    UpdateDownloads(core->updateView, core.notices, *core->WB, core->Timer, updateTexts()).btnupdateprogClick();
     QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
     WaitUntil([] { return false; }, QDeadlineTimer(500));
     QVERIFY(!QFile::exists(DownloadPrompt::ProposedPath(QStringLiteral("vintrasetup.exe"))));
@@ -304,7 +305,7 @@ void TestProgramUpdate::downloadThatCannotStart()
     QFETCH(QString, address);
     QFETCH(QString, failure);
     CoreUnderTest core(QStringLiteral("no-start"), site_.base());
-    UpdateDownloads downloads(core->updateView, core.notices, *core->WB, core->Timer);
+    UpdateDownloads downloads(core->updateView, core.notices, *core->WB, core->Timer, updateTexts());
     if (program) {
         core->state.setUpdateProgHint(address);
         downloads.btnupdateprogClick();
@@ -340,7 +341,7 @@ void TestProgramUpdate::captionAlternatesWithTheFileStem()
     CoreUnderTest core(QStringLiteral("stem"), site_.base());
     FormState &state = core->state;
     state.setUpdatePluginHint(hint);
-    UpdatePluginBlink blink(core->updateView, core->Timer);
+    UpdatePluginBlink blink(core->updateView, core->Timer, updateTexts());
 
     core->Timer.start();
     blink.TimerTimer(); // the first tick only stops the timer
@@ -363,7 +364,7 @@ void TestProgramUpdate::firstTickStopsTheTimer()
     CoreUnderTest core(QStringLiteral("ticks"), site_.base());
     FormState &state = core->state;
     state.setUpdatePluginHint(site_.base() + "templates/Newer.qtp");
-    UpdatePluginBlink blink(core->updateView, core->Timer);
+    UpdatePluginBlink blink(core->updateView, core->Timer, updateTexts());
     connect(&core->Timer, &QTimer::timeout, this, [&blink] { blink.TimerTimer(); });
 
     // A template with an update before the first tick: no alternation.

@@ -3,6 +3,7 @@
 #include "CoreUnderTest.h"
 #include "TestHttpServer.h"
 
+#include "app/SubsystemTexts.h"
 #include "pages/Bookmark.h"
 
 #include <QSettings>
@@ -58,7 +59,7 @@ void TestBookmark::bookmarkKeptForTheNextStart()
     {
         CoreUnderTest core(QStringLiteral("first-run"), server_.base() + "/");
         QVERIFY(Open(*core->WB, address));
-        Bookmark bookmark(core.notices, *core->WB);
+        Bookmark bookmark(core.notices, *core->WB, pagesTexts());
         QSignalSpy changed(&bookmark, &Bookmark::favoritePageChanged);
         bookmark.AdvToolBarButton1Click();
         QCOMPARE(bookmarkSettings().value("My Page").toString(), title);
@@ -73,7 +74,7 @@ void TestBookmark::bookmarkKeptForTheNextStart()
 
     // The next start: a new reader takes the entry from the settings.
     CoreUnderTest core(QStringLiteral("next-run"), server_.base() + "/");
-    Bookmark bookmark(core.notices, *core->WB);
+    Bookmark bookmark(core.notices, *core->WB, pagesTexts());
     bookmark.ReadFavoritePage();
     QCOMPARE(bookmark.caption(), title);
     QCOMPARE(bookmark.hint(), address);
@@ -87,7 +88,7 @@ void TestBookmark::bookmarkKeptForTheNextStart()
 void TestBookmark::secondBookmarkReplacesTheFirst()
 {
     CoreUnderTest core(QStringLiteral("replace"), server_.base() + "/");
-    Bookmark bookmark(core.notices, *core->WB);
+    Bookmark bookmark(core.notices, *core->WB, pagesTexts());
     QVERIFY(Open(*core->WB, server_.base() + "/titled"));
     bookmark.AdvToolBarButton1Click();
     QVERIFY(Open(*core->WB, server_.base() + "/other"));
@@ -97,7 +98,7 @@ void TestBookmark::secondBookmarkReplacesTheFirst()
     QCOMPARE(bookmarkSettings().value("My Page").toString(), QStringLiteral("Other page"));
     QCOMPARE(bookmarkSettings().value("My URL").toString(), server_.base() + "/other");
 
-    Bookmark reader(core.notices, *core->WB);
+    Bookmark reader(core.notices, *core->WB, pagesTexts());
     reader.ReadFavoritePage();
     QCOMPARE(reader.caption(), QStringLiteral("Other page"));
     QCOMPARE(reader.hint(), server_.base() + "/other");
@@ -107,7 +108,7 @@ void TestBookmark::firstRunEntryIsEmptyAndDoesNothing()
 {
     CoreUnderTest core(QStringLiteral("empty"), server_.base() + "/");
     QVERIFY(Open(*core->WB, server_.base() + "/titled"));
-    Bookmark bookmark(core.notices, *core->WB);
+    Bookmark bookmark(core.notices, *core->WB, pagesTexts());
     QSignalSpy changed(&bookmark, &Bookmark::favoritePageChanged);
     bookmark.ReadFavoritePage();
     QVERIFY(!changed.isEmpty());
@@ -131,7 +132,7 @@ void TestBookmark::nothingShownNothingStored()
 {
     bookmarkSettings().setValue("My Page", "Kept");
     CoreUnderTest core(QStringLiteral("no-document"), server_.base() + "/");
-    Bookmark bookmark(core.notices, *core->WB);
+    Bookmark bookmark(core.notices, *core->WB, pagesTexts());
     QSignalSpy changed(&bookmark, &Bookmark::favoritePageChanged);
     QVERIFY_THROWS_EXCEPTION(BookmarkError, bookmark.AdvToolBarButton1Click());
     QCOMPARE(bookmarkSettings().value("My Page").toString(), QStringLiteral("Kept"));

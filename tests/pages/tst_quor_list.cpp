@@ -3,6 +3,7 @@
 #include "CoreUnderTest.h"
 #include "TestHttpServer.h"
 
+#include "app/SubsystemTexts.h"
 #include "pages/QuorIndexFile.h"
 #include "pages/uQuorList.h"
 
@@ -54,7 +55,7 @@ void TestQuorList::initTestCase()
 void TestQuorList::windowShape()
 {
     CoreUnderTest core(QStringLiteral("shape"), server_.base() + "/");
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     QCOMPARE(window.objectName(), QStringLiteral("frmQuorList"));
     QCOMPARE(window.windowTitle(), QStringLiteral("QuorClickList"));
     QCOMPARE(window.size(), QSize(484, 316));
@@ -101,7 +102,7 @@ void TestQuorList::readsTheFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     CoreUnderTest core(QStringLiteral("read"), server_.base() + "/");
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     QCOMPARE(QuorIndexPath(), core.folder + "QUOR.QIDX");
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", bytes));
     window.FormActivate();
@@ -111,10 +112,10 @@ void TestQuorList::readsTheFile()
 void TestQuorList::missingOrUnreadableFileKeepsTheList()
 {
     CoreUnderTest core(QStringLiteral("missing"), server_.base() + "/");
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     const QString path = core.folder + "QUOR.QIDX";
     window.FormActivate();
-    QCOMPARE(entries(window), QStringList{TfrmQuorList::Placeholder});
+    QCOMPARE(entries(window), QStringList{pagesTexts().quorListPlaceholder});
 
     QVERIFY(TestEnvironment::writeFile(path, "http://a/\nhttp://b/\n"));
     window.FormActivate();
@@ -135,7 +136,7 @@ void TestQuorList::missingOrUnreadableFileKeepsTheList()
 void TestQuorList::activationReadsTheFileAgain()
 {
     CoreUnderTest core(QStringLiteral("activate"), server_.base() + "/");
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", "http://a/\n"));
     window.show();
     window.activateWindow();
@@ -155,7 +156,7 @@ void TestQuorList::shownWithTheFileListsItWithoutActivation()
 {
     CoreUnderTest core(QStringLiteral("shown"), server_.base() + "/");
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", "http://a/\nhttp://b/\n"));
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     ShowHideQuorListWindowlet1Click(window);
     QVERIFY(window.isVisible());
@@ -167,7 +168,7 @@ void TestQuorList::shownWithTheFileListsItWithoutActivation()
 void TestQuorList::doubleClickOpensTheLine()
 {
     CoreUnderTest core(QStringLiteral("open"), server_.base() + "/");
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n" + server_.base() + "/second\n").toUtf8()));
@@ -190,7 +191,7 @@ void TestQuorList::doubleClickOpensTheLine()
 void TestQuorList::doubleClickWithoutSelection()
 {
     CoreUnderTest core(QStringLiteral("no-selection"), server_.base() + "/");
-    TfrmQuorList window(core.notices, *core->WB);
+    TfrmQuorList window(core.notices, *core->WB, pagesTexts());
     QVERIFY(TestEnvironment::writeFile(core.folder + "QUOR.QIDX", (server_.base() + "/first\n").toUtf8()));
     window.FormActivate();
     window.LBDblClick();
