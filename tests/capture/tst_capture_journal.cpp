@@ -8,6 +8,7 @@
 #include "capture/CaptureRun.h"
 #include "capture/ExtraDataCollection.h"
 #include "grid/GridModel.h"
+#include "journal/CaptureJournal.h"
 #include "plugins/PluginText.h"
 #include "texts/MessageTexts.h"
 
@@ -25,6 +26,7 @@ private slots:
     void aSavedGridIsNotOfferedAgain();
     void aJournalInUseIsLeftAlone();
     void aResumedCaptureKeepsTheRunsOptions();
+    void aCoreStartedAnewRunsAsANewOneInTheSameBrowsers();
 
 private:
     std::unique_ptr<CoreUnderTest> startCore(const QString &journal);
@@ -276,6 +278,47 @@ void TestCaptureJournal::twoCapturesAtOnceInOneProcessTakeWhatEachTakesAlone()
     QVERIFY(WaitForBrowser(*a.WB, READYSTATE_COMPLETE, QDeadlineTimer(30000)));
     QVERIFY(CaptureToTheEnd(a));
     QCOMPARE(rowsOf(*a.lv), alone);
+}
+
+
+void TestCaptureJournal::aCoreStartedAnewRunsAsANewOneInTheSameBrowsers()
+{
+    const QString first = folder_ + QStringLiteral("/anew-1.sqlite");
+    const QString second = folder_ + QStringLiteral("/anew-2.sqlite");
+    auto fixture = startCore(first);
+    VintraCore &core = **fixture;
+    core.journal().startFresh();
+    const int asked = maker_.templateDateQueries(QStringLiteral("DemoDirectory.qtpj"));
+    captureDemoSite(core);
+    const QStringList alone = rowsOf(*core.lv);
+    const int pages = core.capture().outcome().pages;
+    QCOMPARE(maker_.templateDateQueries(QStringLiteral("DemoDirectory.qtpj")), asked + 1);
+    TQuorBrowser *const browser = core.WB;
+
+    core.startAnew(second);
+    QCOMPARE(core.WB, browser);
+    QVERIFY(!core.templates().active());
+    QCOMPARE(core.lv->rowCount(), 0);
+    QCOMPARE(core.options.delaySeconds, CaptureOptions().delaySeconds);
+    QCOMPARE(core.journal().path(), QFileInfo(second).absoluteFilePath());
+    core.options.delaySeconds = 0;
+    core.capture().setCaptionScrolling(false);
+    core.capture().setThumbnails(false);
+    core.journal().startFresh();
+    // The rows the run before took are not in the new grid to pass over.
+    captureDemoSite(core);
+    QCOMPARE(rowsOf(*core.lv), alone);
+    QCOMPARE(core.capture().outcome().pages, pages);
+    // The maker's site was asked about the template with the first run only.
+    QCOMPARE(maker_.templateDateQueries(QStringLiteral("DemoDirectory.qtpj")), asked + 1);
+
+    // Each journal holds its own run, its pages numbered from 1.
+    core.startAnew(QString());
+    for (const QString &path : {first, second}) {
+        CaptureJournal journal(path);
+        QCOMPARE(journal.unsavedGrid()->rowCount, alone.size());
+        QCOMPARE(journal.resumeInfo()->lastPageNumber, pages);
+    }
 }
 
 #include "tst_capture_journal.moc"
