@@ -42,16 +42,34 @@ JobListWindow::JobListWindow(HeadlessOptions capture, const QString &templateNam
 {
     setObjectName(QStringLiteral("JobListWindow"));
     resize(640, 520);
+    buildWidgets();
 
+    connect(btnJobListChoose, &QPushButton::clicked, this, &JobListWindow::chooseJobList);
+    connect(btnJobFolderChoose, &QPushButton::clicked, this, &JobListWindow::chooseFolder);
+    connect(btnJobStart, &QPushButton::clicked, this, [this] { startJobs(); });
+    connect(btnJobStop, &QPushButton::clicked, this, &JobListWindow::stopJobs);
+    connect(btnJobClose, &QPushButton::clicked, this, &JobListWindow::reject);
+    const auto showResultsChoice = [this] {
+        edJobOutDir->setEnabled(rbJobFiles->isChecked());
+        edJobResults->setEnabled(rbJobDatabase->isChecked());
+    };
+    connect(rbJobFiles, &QRadioButton::toggled, this, showResultsChoice);
+    showResultsChoice();
+    setRunning(false);
+    setCapture(capture_, templateName);
+}
+
+void JobListWindow::buildWidgets()
+{
     auto *form = new QFormLayout;
     auto *listRow = new QHBoxLayout;
     edJobList = new QLineEdit(this);
     edJobList->setObjectName(QStringLiteral("edJobList"));
     edJobList->setPlaceholderText(QStringLiteral("JOBS.tsv"));
-    auto *chooseList = new QPushButton(sJobListChoose, this);
-    chooseList->setObjectName(QStringLiteral("btnJobListChoose"));
+    btnJobListChoose = new QPushButton(sJobListChoose, this);
+    btnJobListChoose->setObjectName(QStringLiteral("btnJobListChoose"));
     listRow->addWidget(edJobList);
-    listRow->addWidget(chooseList);
+    listRow->addWidget(btnJobListChoose);
     form->addRow(sJobListFile, listRow);
 
     auto *folderRow = new QHBoxLayout;
@@ -60,10 +78,10 @@ JobListWindow::JobListWindow(HeadlessOptions capture, const QString &templateNam
     rbJobFiles->setChecked(true);
     edJobOutDir = new QLineEdit(this);
     edJobOutDir->setObjectName(QStringLiteral("edJobOutDir"));
-    auto *chooseFolder = new QPushButton(sJobListChoose, this);
-    chooseFolder->setObjectName(QStringLiteral("btnJobFolderChoose"));
+    btnJobFolderChoose = new QPushButton(sJobListChoose, this);
+    btnJobFolderChoose->setObjectName(QStringLiteral("btnJobFolderChoose"));
     folderRow->addWidget(edJobOutDir);
-    folderRow->addWidget(chooseFolder);
+    folderRow->addWidget(btnJobFolderChoose);
     form->addRow(rbJobFiles, folderRow);
 
     rbJobDatabase = new QRadioButton(sJobListDatabase, this);
@@ -76,6 +94,7 @@ JobListWindow::JobListWindow(HeadlessOptions capture, const QString &templateNam
     spJobsAtOnce = new QSpinBox(this);
     spJobsAtOnce->setObjectName(QStringLiteral("spJobsAtOnce"));
     spJobsAtOnce->setRange(1, 4);
+    spJobsAtOnce->setMaximumWidth(spJobsAtOnce->sizeHint().width() * 2);
     form->addRow(sJobListAtOnce, spJobsAtOnce);
 
     tvJobs = new QTableView(this);
@@ -111,19 +130,6 @@ JobListWindow::JobListWindow(HeadlessOptions capture, const QString &templateNam
     layout->addWidget(mmJobLog);
     layout->addWidget(buttons);
 
-    connect(chooseList, &QPushButton::clicked, this, &JobListWindow::chooseJobList);
-    connect(chooseFolder, &QPushButton::clicked, this, &JobListWindow::chooseFolder);
-    connect(btnJobStart, &QPushButton::clicked, this, [this] { startJobs(); });
-    connect(btnJobStop, &QPushButton::clicked, this, &JobListWindow::stopJobs);
-    connect(buttons, &QDialogButtonBox::rejected, this, &JobListWindow::reject);
-    const auto showResultsChoice = [this] {
-        edJobOutDir->setEnabled(rbJobFiles->isChecked());
-        edJobResults->setEnabled(rbJobDatabase->isChecked());
-    };
-    connect(rbJobFiles, &QRadioButton::toggled, this, showResultsChoice);
-    showResultsChoice();
-    setRunning(false);
-    setCapture(capture_, templateName);
 }
 
 void JobListWindow::setCapture(HeadlessOptions capture, const QString &templateName)

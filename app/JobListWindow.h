@@ -61,6 +61,7 @@ protected:
     void reject() override;
 
 private:
+    void buildWidgets();
     void chooseJobList();
     void chooseFolder();
     void showSummary();
@@ -79,6 +80,8 @@ private:
     bool programEnds_ = false;
 
     QLineEdit *edJobList = nullptr;
+    QPushButton *btnJobListChoose = nullptr;
+    QPushButton *btnJobFolderChoose = nullptr;
     QRadioButton *rbJobFiles = nullptr;
     QLineEdit *edJobOutDir = nullptr;
     QRadioButton *rbJobDatabase = nullptr;
