@@ -94,13 +94,9 @@ CaptureJournal::~CaptureJournal()
     // are there; the log is copied back last.
     writer_.reset();
     checkpointer_.reset();
-    // Closing copies the log back into the file, unflushed like every copy
-    // (see WalCheckpointer).
-    try {
-        db_->exec("PRAGMA synchronous=OFF");
-    } catch (const JournalError &) {
-        // Closed with the flushes then.
-    }
+    // Closing copies the log back into the file and removes the log: that
+    // copy is flushed, so that rows kept for the next start survive a power
+    // cut after the program has ended.
 }
 
 QString CaptureJournal::path() const { return db_->path(); }
