@@ -3,7 +3,6 @@
 #include "HeadlessCapture.h"
 #include "Interrupts.h"
 #include "JobListSession.h"
-#include "JournalKeeper.h"
 #include "jobs/JobFolder.h"
 #include "jobs/JobList.h"
 #include "journal/CaptureJournal.h"

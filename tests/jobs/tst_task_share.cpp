@@ -29,13 +29,13 @@ QProcessEnvironment environmentOf(const QStringList &assignments)
     return environment;
 }
 
-// Jobs from "ID START" specs.
-std::vector<Job> jobsOf(const QStringList &specs)
+// Jobs from "ID START" texts.
+std::vector<Job> jobsOf(const QStringList &texts)
 {
     std::vector<Job> list;
     int line = 1;
-    for (const QString &spec : specs)
-        list.push_back(Job{spec.section(QLatin1Char(' '), 0, 0), spec.section(QLatin1Char(' '), 1), {}, ++line});
+    for (const QString &text : texts)
+        list.push_back(Job{text.section(QLatin1Char(' '), 0, 0), text.section(QLatin1Char(' '), 1), {}, ++line});
     return list;
 }
 
@@ -188,10 +188,10 @@ void TestTaskShare::everyJobInExactlyOneShareSitesWhole()
     for (int round = 0; round < 60; ++round) {
         const int sites = random.bounded(1, 15);
         const int jobCount = random.bounded(0, 80);
-        QStringList specs;
+        QStringList texts;
         for (int i = 0; i < jobCount; ++i)
-            specs << QStringLiteral("job%1 http://site%2.example:%3/p").arg(i).arg(random.bounded(sites)).arg(8000 + random.bounded(2));
-        const std::vector<Job> list = jobsOf(specs);
+            texts << QStringLiteral("job%1 http://site%2.example:%3/p").arg(i).arg(random.bounded(sites)).arg(8000 + random.bounded(2));
+        const std::vector<Job> list = jobsOf(texts);
         const int count = random.bounded(1, 9);
         const QString context = QStringLiteral("round %1: %2 jobs, %3 tasks").arg(round).arg(jobCount).arg(count);
 
@@ -229,10 +229,10 @@ void TestTaskShare::everyJobInExactlyOneShareSitesWhole()
 
 void TestTaskShare::shareDependsOnlyOnTheInputs()
 {
-    QStringList specs;
+    QStringList texts;
     for (int i = 0; i < 300; ++i)
-        specs << QStringLiteral("j%1 https://s%2.example/").arg(i).arg((i * 7) % 41);
-    const std::vector<Job> list = jobsOf(specs);
+        texts << QStringLiteral("j%1 https://s%2.example/").arg(i).arg((i * 7) % 41);
+    const std::vector<Job> list = jobsOf(texts);
     // Hash order differs from process to process; a share must not follow it.
     QHashSeed::setDeterministicGlobalSeed();
     const std::vector<int> first = jobs::TasksOfJobs(list, 6, byStartPage);

@@ -1,5 +1,6 @@
 // The maker's draft: what a clicked part becomes, which links lead to a
 // detail page, the file name a template gets, and saving over a file.
+#include "app/SubsystemTexts.h"
 #include "maker/TemplateDraft.h"
 #include "texts/MessageTexts.h"
 
@@ -14,27 +15,8 @@ using maker::PickedPart;
 using maker::TemplateDraft;
 
 namespace {
-// Bound to the message texts, as the shell binds them.
-const maker::DraftTexts Texts{
-    .columnCaption = sMakerColumnCaption,
-    .detailCaption = sMakerDetailCaption,
-    .emailCaption = sMakerEmailCaption,
-    .phoneCaption = sMakerPhoneCaption,
-    .textCaption = sMakerTextCaption,
-    .titleCaption = sMakerTitleCaption,
-    .linkCaption = sMakerLinkCaption,
-    .linkTextCaption = sMakerLinkTextCaption,
-    .namedLinkCaption = sMakerNamedLinkCaption,
-    .noColumn = sMakerNoColumn,
-    .badCaption = sMakerBadCaption,
-    .noRecordsYet = sMakerNoRecordsYet,
-    .notALink = sMakerNotALink,
-    .linkNowhere = sMakerLinkNowhere,
-    .needDetailLink = sMakerNeedDetailLink,
-    .controlNotFound = sMakerControlNotFound,
-    .nothingToSave = sMakerNothingToSave,
-    .noName = sMakerNoName,
-};
+// Bound to the message texts by the shell.
+const maker::DraftTexts Texts = draftTexts();
 
 TemplateDraft DraftWithRecords()
 {
